@@ -1,0 +1,117 @@
+#include "core/block_copy.h"
+
+#include "core/file_io.h"
+
+#include <cerrno>
+#include <memory>
+#include <exception>
+#include <stdexcept>
+
+namespace kestrova {
+
+std::int32_t SpeedBufferSize(const std::string& speedText) {
+    static const struct {
+        const char* text;
+        std::int32_t bytes;
+    } speeds[] = {{"1x", 64000}, {"2x", 128000}, {"3x", 256000}, {"4x", 512000}, {"5x", 1024000}};
+    for (const auto& s : speeds)
+        if (speedText == s.text) return s.bytes;
+    return 0;
+}
+
+namespace {
+
+class CopyBuffer {
+public:
+    explicit CopyBuffer(std::int32_t size)
+        : size_(size > 0 ? static_cast<std::size_t>(size) : 0),
+          data_(std::make_unique_for_overwrite<char[]>(size_)) {}
+    char* data() { return data_.get(); }
+    std::size_t size() const { return size_; }
+
+private:
+    std::size_t size_;
+    std::unique_ptr<char[]> data_;
+};
+
+// Moves `n` bytes from the input's offset to the output's offset: whole buffers, then
+// the remainder. An input that ends early is a failure, never a short copy.
+void copyBytes(File& in, File& out, std::int64_t n, CopyBuffer& buffer) {
+    const auto whole = static_cast<std::int64_t>(buffer.size());
+    while (n > 0) {
+        const auto chunk = static_cast<std::size_t>(n < whole ? n : whole);
+        if (in.ReadFull(buffer.data(), chunk) != chunk) throw FileError("read all of", in.path(), EIO);
+        out.WriteAll(buffer.data(), chunk);
+        n -= static_cast<std::int64_t>(chunk);
+    }
+}
+
+void refuseSameFile(const File& in, const File& out) {
+    if (in.SameFileAs(out)) throw FileError("copy onto itself", in.path(), EINVAL);
+}
+
+void splitCopy(const std::string& sourcePath, const std::string& splitPath, std::int64_t start,
+               std::int64_t end, std::int32_t bufferSize) {
+    CopyBuffer buffer(bufferSize);
+    File source = File::OpenRead(sourcePath);
+    if (buffer.size() == 0) throw std::invalid_argument("no copy buffer");
+    if (end < start || start < 1) throw std::invalid_argument("empty byte range");
+    File split = File::OpenWrite(splitPath);
+    refuseSameFile(source, split);
+    // An older, longer file of the same name must not keep stale bytes.
+    split.Truncate(0);
+    source.AdviseSequential();
+    source.Seek(start - 1);
+    copyBytes(source, split, end - start + 1, buffer);
+    source.Close();
+    split.Close();
+}
+
+void joinCopy(const std::string& splitPath, const std::string& outputPath, std::int64_t position,
+              std::int32_t bufferSize) {
+    CopyBuffer buffer(bufferSize);
+    File split = File::OpenRead(splitPath);
+    const std::int64_t length = split.Length();
+    if (buffer.size() == 0) throw std::invalid_argument("no copy buffer");
+    if (position < 1) throw std::invalid_argument("position before the start of the file");
+    File output = File::OpenWrite(outputPath);
+    refuseSameFile(split, output);
+    // Bytes past this copy's start are stale: from an older file of the same name.
+    if (output.Length() > position - 1) output.Truncate(position - 1);
+    split.AdviseSequential();
+    output.Seek(position - 1);
+    copyBytes(split, output, length, buffer);
+    split.Close();
+    output.Close();
+}
+
+// The copy failed: one message, then the application ends. Files written so far stay.
+[[noreturn]] void endAfterFailure(RunHost& host, const char* message, const std::exception& e) {
+    host.ExplainFailure(e.what());
+    host.ShowMessage(message);
+    host.EndApplication();
+    // A host whose EndApplication returns breaks its contract; the run must not go on.
+    std::terminate();
+}
+
+} // namespace
+
+void SplitCopy(const std::string& sourcePath, const std::string& splitPath, std::int64_t start,
+               std::int64_t end, std::int32_t bufferSize, RunHost& host) {
+    try {
+        splitCopy(sourcePath, splitPath, start, end, bufferSize);
+    } catch (const std::exception& e) {
+        endAfterFailure(host, kSplitCopyFailedMessage, e);
+    }
+}
+
+void JoinCopy(const std::string& splitPath, const std::string& outputPath, std::int64_t position,
+              std::int32_t bufferSize, RunHost& host) {
+    try {
+        joinCopy(splitPath, outputPath, position, bufferSize);
+    } catch (const std::exception& e) {
+        endAfterFailure(host, kJoinCopyFailedMessage, e);
+    }
+}
+
+} // namespace kestrova

@@ -1,0 +1,55 @@
+// The two copies that move the bytes of a split and of a join, the speed table
+// that sizes their buffer, and RunHost, through which a running split or join
+// reaches the window (or console) that runs it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kestrova {
+
+class RunHost {
+public:
+    virtual ~RunHost() = default;
+    // Shows the text to the user; returns when the user has dismissed it.
+    virtual void ShowMessage(const std::string& text) = 0;
+    // Ends the whole application at once.
+    [[noreturn]] virtual void EndApplication() = 0;
+    // Shows the text (such as "3/8") and then the percent (0 to 100).
+    virtual void ReportProgress(const std::string& text, int percent) = 0;
+    // True once the user has asked to stop.
+    virtual bool StopRequested() = 0;
+    // Lets waiting user events through once, then returns.
+    virtual void YieldToEvents() = 0;
+    // Empties the two path boxes of the window that started the run.
+    virtual void ClearInputs() = 0;
+    // Closes the progress display; the run's last call.
+    virtual void CloseWindow() = 0;
+    // The system's reason for a failed copy, given just before its message. The
+    // windows show only the fixed message; a console can print the reason too.
+    virtual void ExplainFailure(const std::string& /*reason*/) {}
+};
+
+inline constexpr const char* kSplitCopyFailedMessage =
+    "Unexpected Error while splitting. Application will close.";
+inline constexpr const char* kJoinCopyFailedMessage =
+    "Unexpected Error while joining. Application will close.";
+
+// Copy buffer size for a speed text: "1x" 64000 bytes, doubling up to "5x"
+// 1024000; any other text (compared exactly) gives 0.
+std::int32_t SpeedBufferSize(const std::string& speedText);
+
+// Copies the source's bytes at positions start..end (counted from 1, both
+// inclusive) into splitPath, which ends up holding exactly those bytes. On any
+// failure it shows kSplitCopyFailedMessage through the host and ends the
+// application; it then never returns.
+void SplitCopy(const std::string& sourcePath, const std::string& splitPath, std::int64_t start,
+               std::int64_t end, std::int32_t bufferSize, RunHost& host);
+
+// Copies the whole split file into outputPath at `position` (counted from 1),
+// keeping the output's bytes before it and cutting off any after the copied
+// data. On any failure it shows kJoinCopyFailedMessage and ends the application.
+void JoinCopy(const std::string& splitPath, const std::string& outputPath, std::int64_t position,
+              std::int32_t bufferSize, RunHost& host);
+
+} // namespace kestrova

@@ -1,0 +1,123 @@
+#include "core/file_io.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kestrova {
+
+FileError::FileError(const std::string& action, const std::string& path, int err)
+    : std::runtime_error("cannot " + action + " '" + path + "': " + std::strerror(err)),
+      code_(err) {}
+
+static int openOrThrow(const std::string& path, int flags) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) throw FileError("open", path, errno);
+    return fd;
+}
+
+File File::OpenRead(const std::string& path) {
+    File f(openOrThrow(path, O_RDONLY), path);
+    struct stat st;
+    // Reading a folder "works" on some systems and fails late on others; refuse it here.
+    if (::fstat(f.fd_, &st) == 0 && S_ISDIR(st.st_mode)) f.fail("read", EISDIR);
+    return f;
+}
+
+File File::OpenWrite(const std::string& path) { return File(openOrThrow(path, O_WRONLY | O_CREAT), path); }
+
+File::File(File&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) { other.fd_ = -1; }
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = other.fd_;
+        path_ = std::move(other.path_);
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+// A close error here has nowhere to go: the file is being abandoned on an error
+// path already, and Close() is the call that reports.
+File::~File() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void File::fail(const char* action, int err) const { throw FileError(action, path_, err); }
+
+std::int64_t File::Length() const {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) fail("measure", errno);
+    return st.st_size;
+}
+
+void File::Seek(std::int64_t offset) {
+    if (::lseek(fd_, offset, SEEK_SET) < 0) fail("seek in", errno);
+}
+
+std::size_t File::ReadFull(char* buffer, std::size_t n) {
+    std::size_t done = 0;
+    while (done < n) {
+        ssize_t got = ::read(fd_, buffer + done, n - done);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            fail("read", errno);
+        }
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+void File::WriteAll(const char* buffer, std::size_t n) {
+    std::size_t done = 0;
+    while (done < n) {
+        ssize_t put = ::write(fd_, buffer + done, n - done);
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            fail("write", errno);
+        }
+        if (put == 0) fail("write", ENOSPC);
+        done += static_cast<std::size_t>(put);
+    }
+}
+
+void File::Truncate(std::int64_t length) {
+    int rc;
+    do {
+        rc = ::ftruncate(fd_, length);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) fail("truncate", errno);
+}
+
+// Only a hint: a kernel that ignores it costs speed, never correctness.
+void File::AdviseSequential() { (void)::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL); }
+
+bool File::SameFileAs(const File& other) const {
+    struct stat a, b;
+    if (::fstat(fd_, &a) != 0) fail("measure", errno);
+    if (::fstat(other.fd_, &b) != 0) other.fail("measure", errno);
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+void File::Close() {
+    int fd = fd_;
+    fd_ = -1;
+    // Linux releases the descriptor even when close reports EINTR: never retry.
+    if (::close(fd) != 0 && errno != EINTR) fail("close", errno);
+}
+
+std::int64_t FileLength(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) throw FileError("measure", path, errno);
+    if (S_ISDIR(st.st_mode)) throw FileError("measure", path, EISDIR);
+    return st.st_size;
+}
+
+} // namespace kestrova

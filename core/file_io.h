@@ -1,0 +1,65 @@
+// The platform's file calls, wrapped: one owned descriptor per File, reads that
+// retry on EINTR, writes that continue until every byte is out, and errors that
+// name the file and the system's reason.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace kestrova {
+
+class FileError : public std::runtime_error {
+public:
+    // `action` says what failed ("open", "write", ...); `err` is the errno value.
+    FileError(const std::string& action, const std::string& path, int err);
+    int code() const { return code_; }
+
+private:
+    int code_;
+};
+
+class File {
+public:
+    // Opens an existing file for reading.
+    static File OpenRead(const std::string& path);
+    // Opens a file for writing, creating it when missing; never truncates it.
+    static File OpenWrite(const std::string& path);
+
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    ~File();
+
+    const std::string& path() const { return path_; }
+    int descriptor() const { return fd_; }
+
+    std::int64_t Length() const;
+    // Moves the read/write offset to `offset` bytes from the start.
+    void Seek(std::int64_t offset);
+    // Reads up to `n` bytes; returns fewer only at the end of the file.
+    std::size_t ReadFull(char* buffer, std::size_t n);
+    // Writes all `n` bytes; a write that makes no progress counts as a full disk.
+    void WriteAll(const char* buffer, std::size_t n);
+    void Truncate(std::int64_t length);
+    // Tells the kernel the file will be read front to back once.
+    void AdviseSequential();
+    bool SameFileAs(const File& other) const;
+    // Closes now and reports a failed close; the destructor closes silently.
+    void Close();
+
+private:
+    File(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+    [[noreturn]] void fail(const char* action, int err) const;
+
+    int fd_ = -1;
+    std::string path_;
+};
+
+// Length in bytes of the named file; throws FileError when it cannot be measured.
+std::int64_t FileLength(const std::string& path);
+
+} // namespace kestrova

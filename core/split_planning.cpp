@@ -1,0 +1,128 @@
+#include "core/split_planning.h"
+
+#include "core/file_io.h"
+#include "core/text_helpers.h"
+
+#include <cmath>
+#include <optional>
+#include <stdexcept>
+
+namespace kestrova {
+
+namespace {
+
+double unitMultiplier(const std::string& unitText) {
+    if (unitText == "KB") return 1024;
+    if (unitText == "MB") return 1048576;
+    if (unitText == "GB") return 1073741824;
+    return 0;
+}
+
+// The value of a whole number typed as digits with blanks around them. Signs,
+// exponents, points (so also what chkint refuses) and anything else give no value.
+std::optional<double> integerValue(const std::string& text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return std::nullopt;
+    const auto last = text.find_last_not_of(' ');
+    double value = 0;
+    for (auto i = first; i <= last; ++i) {
+        const char c = text[i];
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+std::string tooFewBytesMessage(const std::string& sourcePath, double length, double count) {
+    if (length == 0) return "File '" + sourcePath + "' is empty and can not be split.";
+    return "File '" + sourcePath + "' has only " + NumberText(length) +
+           " bytes and can not be split into " + NumberText(count) + " parts.";
+}
+
+std::string tooManyFilesMessage(double count) {
+    return "A split can make at most " + NumberText(kMaxSplitFiles) + " split files; this one would make " +
+           NumberText(count) + ". Enter a larger split size or a smaller number of split files.";
+}
+
+// The number of split files of `size` bytes that hold `length` bytes: the quotient
+// of the two rounded lengths, plus one for a remainder.
+double partCountBySize(double length, double size) {
+    const std::int64_t divisor = RoundHalfEven(size);
+    if (divisor == 0) throw std::domain_error("division by zero");
+    const auto q = static_cast<double>(RoundHalfEven(length) / divisor);
+    return length / size > q ? q + 1 : q;
+}
+
+PlanOutcome refused(std::string message) { return PlanOutcome{std::move(message), {}}; }
+
+// Planning proper, into `p`; throws on the failures that get the general message.
+PlanOutcome plan(const SplitInputs& in, SplitPlan& p) {
+    const double multiplier = unitMultiplier(in.UnitText);
+    if (in.SourcePath.empty()) return refused("Enter the name of the file to split.");
+    if (in.SaveToPath.empty())
+        return refused("Enter the name of the file to save the split file as.");
+
+    double count = 0;
+    if (in.Mode == SplitMode::BySize) {
+        if (in.SizeText.empty()) return refused("Enter size of one split file.");
+        const auto size = integerValue(in.SizeText);
+        if (!size)
+            return refused("Only integer values allowed for split size.");
+        if (*size == 0) return refused("Split size can not be zero.");
+        p.PartSize = *size * multiplier;
+    } else {
+        if (in.CountText.empty()) return refused("Enter number to split file into.");
+        const auto value = integerValue(in.CountText);
+        if (!value)
+            return refused("Only integer values allowed for number of split files.");
+        if (*value == 0 || *value == 1)
+            return refused("File can not be split into zero or one part.");
+        count = *value;
+    }
+
+    p.SourceLength = static_cast<double>(FileLength(in.SourcePath));
+
+    std::string lastPart;
+    if (in.Mode == SplitMode::BySize) {
+        if (p.SourceLength <= p.PartSize)
+            return refused("Size of source file is smaller than split part.");
+        p.PartCount = partCountBySize(p.SourceLength, p.PartSize);
+        lastPart = SpaceValue(p.SourceLength - (p.PartCount - 1) * p.PartSize);
+    } else {
+        // More split files than bytes would leave some split file without a byte.
+        if (count > p.SourceLength) return refused(tooFewBytesMessage(in.SourcePath, p.SourceLength, count));
+        p.PartSize = p.SourceLength / count;
+        p.PartCount = count;
+        lastPart = SpaceValue(p.PartSize);
+    }
+    if (p.PartCount > kMaxSplitFiles) return refused(tooManyFilesMessage(p.PartCount));
+
+    p.PartBaseName = DirectoryPart(in.SaveToPath) + fGetFileNameFromPath(in.SourcePath);
+
+    return PlanOutcome{"", {
+        fGetFileNameFromPath(in.SourcePath),
+        SpaceValue(static_cast<double>(FileLength(in.SourcePath))),
+        fGetFileNameFromPath(in.SaveToPath),
+        DirectoryPart(in.SaveToPath),
+        "Part '0 to " + NumberText(p.PartCount - 2) + "' of " + SpaceValue(p.PartSize) + " & Part '" +
+            NumberText(p.PartCount - 1) + "' of " + lastPart,
+        NumberText(p.PartCount),
+    }};
+}
+
+} // namespace
+
+PlanOutcome PlanSplit(const SplitInputs& inputs, SplitPlan& plan) {
+    SplitPlan candidate;
+    try {
+        PlanOutcome outcome = kestrova::plan(inputs, candidate);
+        if (outcome.ok()) plan = candidate;
+        return outcome;
+    } catch (const std::exception&) {
+        // Whatever failed (a missing file, a path without a folder, a unit of 0),
+        // the user is told about the source path as typed.
+        return refused("File '" + inputs.SourcePath + "' not found or some unexpected error.");
+    }
+}
+
+} // namespace kestrova

@@ -1,0 +1,44 @@
+// Split planning: checks what the user entered for a split, in a fixed order,
+// and turns it into a SplitPlan and the six texts of the split summary.
+#pragma once
+
+#include "core/split_run.h"
+
+#include <array>
+#include <string>
+
+namespace kestrova {
+
+enum class SplitMode { BySize, ByCount };
+
+struct SplitInputs {
+    std::string SourcePath;
+    std::string SaveToPath;
+    SplitMode Mode = SplitMode::BySize;
+    std::string SizeText;  // size of one split file, in UnitText (BySize)
+    std::string UnitText;  // "KB", "MB" or "GB"
+    std::string CountText; // number of split files (ByCount)
+};
+
+// The six texts of a split summary, in the order of their labels.
+using SplitSummary = std::array<std::string, 6>;
+inline constexpr std::array<const char*, 6> kSplitSummaryLabels = {
+    "Input File Name:",        "Input File Size:",  "Output File Name:",
+    "Output File Directory:", "Output File Size:", "No# of Output Files:",
+};
+
+struct PlanOutcome {
+    std::string Message;  // why the inputs cannot be split; empty when planning succeeded
+    SplitSummary Summary; // filled when Message is empty
+    bool ok() const { return Message.empty(); }
+};
+
+// The most split files one split may make: a join reads back at most this many.
+inline constexpr double kMaxSplitFiles = 10000;
+
+// Checks the inputs and stops at the first problem with its message. On success
+// `plan` holds the complete plan and the outcome the summary texts; on a message
+// `plan` is left as it was.
+PlanOutcome PlanSplit(const SplitInputs& inputs, SplitPlan& plan);
+
+} // namespace kestrova

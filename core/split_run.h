@@ -1,0 +1,41 @@
+// The split run: the plan record, the names of split files, and the loop that
+// writes them one after another.
+#pragma once
+
+#include "core/block_copy.h"
+
+#include <cstdint>
+#include <string>
+
+namespace kestrova {
+
+// What a confirmed split will do; filled by PlanSplit, read by RunSplit.
+struct SplitPlan {
+    double PartCount = 0;    // N, a whole number
+    double PartSize = 0;     // bytes in one split file; fractional when split by number
+    double SourceLength = 0; // the source's length when the split was planned
+    std::string PartBaseName; // the split files' path prefix, before "." and the index
+};
+
+inline constexpr const char* kSplitCompleteMessage = "Split Complete!";
+inline constexpr const char* kSplitStoppedMessage = "Split Stopped!";
+
+// Path of split file `index` (counted from 0): base + "." + its index text.
+std::string SplitFileName(const std::string& partBaseName, std::int64_t index);
+
+// First byte position (counted from 0) of split file `index`: PartSize x index,
+// rounded half to even.
+std::int64_t PartBoundary(const SplitPlan& plan, std::int64_t index);
+
+// "k/N" and the rounded percent reported after k of N files.
+std::string ProgressText(std::int64_t done, double count);
+int ProgressPercent(std::int64_t done, double count);
+
+// Writes the plan's split files from sourcePath, reporting progress after each and
+// honouring a stop request before each but the last. Ends by clearing the inputs,
+// showing "Split Complete!" or "Split Stopped!" and closing the window. A failed
+// copy ends the application inside SplitCopy.
+void RunSplit(const SplitPlan& plan, const std::string& sourcePath, std::int32_t bufferSize,
+              RunHost& host);
+
+} // namespace kestrova

@@ -1,0 +1,142 @@
+#include "core/split_run.h"
+#include "tests/support/recording_host.h"
+#include "tests/support/temp_dir.h"
+
+#include "tests/support/row_name.h"
+
+#include <gtest/gtest.h>
+
+using namespace kestrova;
+using namespace kestrova::testing;
+
+class SplitRunTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    RecordingHost host;
+    std::string source = dir.file("movie.avi");
+    std::string base = dir.file("out.avi");
+    std::string bytes;
+
+    SplitPlan planFor(std::size_t length, double count, double partSize) {
+        bytes = RandomBytes(length);
+        WriteFile(source, bytes);
+        return SplitPlan{count, partSize, static_cast<double>(length), base};
+    }
+
+    std::string part(std::int64_t i) const { return SplitFileName(base, i); }
+
+    void run(const SplitPlan& plan) { RunSplit(plan, source, SpeedBufferSize("1x"), host); }
+
+    std::vector<std::string> endingWith(const char* message) const {
+        return {"ClearInputs", std::string("ShowMessage ") + message, "CloseWindow"};
+    }
+    std::vector<std::string> lastCalls(std::size_t n) const {
+        return {host.calls.end() - static_cast<std::ptrdiff_t>(n), host.calls.end()};
+    }
+};
+
+struct RangeRow {
+    const char* name;
+    std::size_t length;
+    double count;
+    double partSize;
+    std::vector<std::size_t> partLengths;
+};
+
+class SplitRangesTest : public SplitRunTest, public ::testing::WithParamInterface<RangeRow> {};
+
+TEST_P(SplitRangesTest, EachSplitFileHoldsItsRange) {
+    const RangeRow& row = GetParam();
+    run(planFor(row.length, row.count, row.partSize));
+    std::size_t offset = 0;
+    for (std::size_t i = 0; i < row.partLengths.size(); ++i) {
+        EXPECT_EQ(ReadFile(part(static_cast<std::int64_t>(i))), bytes.substr(offset, row.partLengths[i])) << i;
+        offset += row.partLengths[i];
+    }
+    EXPECT_EQ(offset, row.length);
+    EXPECT_FALSE(Exists(part(static_cast<std::int64_t>(row.partLengths.size()))));
+    EXPECT_EQ(host.messages, std::vector<std::string>{kSplitCompleteMessage});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plans, SplitRangesTest,
+    ::testing::Values(RangeRow{"BySize1KB", 2500, 3, 1024, {1024, 1024, 452}},
+                      RangeRow{"TenIntoThree", 10, 3, 10.0 / 3, {3, 4, 3}},
+                      RangeRow{"FiveIntoTwoHalfGoesDown", 5, 2, 2.5, {2, 3}},
+                      RangeRow{"SevenIntoTwoHalfGoesUp", 7, 2, 3.5, {4, 3}},
+                      RangeRow{"FiveIntoFive", 5, 5, 1, {1, 1, 1, 1, 1}},
+                      RangeRow{"WholeBuffersAndRemainder", 3 * 64000 + 9, 2, 64000, {64000, 2 * 64000 + 9}}),
+    kestrova::testing::RowName());
+
+TEST_F(SplitRunTest, ReportsProgressAndYieldsAfterEachFileThenEnds) {
+    run(planFor(30, 3, 10));
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"ReportProgress 1/3 33", "YieldToEvents",
+                                                    "ReportProgress 2/3 67", "YieldToEvents",
+                                                    "ReportProgress 3/3 100", "ClearInputs",
+                                                    "ShowMessage Split Complete!", "CloseWindow"}));
+}
+
+TEST_F(SplitRunTest, EightFilesPercents) {
+    run(planFor(80, 8, 10));
+    std::vector<int> percents;
+    for (const auto& [text, percent] : host.progress) percents.push_back(percent);
+    EXPECT_EQ(percents, (std::vector<int>{12, 25, 38, 50, 62, 75, 88, 100}));
+    EXPECT_EQ(host.progress.front().first, "1/8");
+    EXPECT_EQ(host.progress.back().first, "8/8");
+}
+
+TEST_F(SplitRunTest, StopBeforeFirstFileWritesNothing) {
+    host.stopAfterYields = 0;
+    run(planFor(30, 3, 10));
+    EXPECT_FALSE(Exists(part(0)));
+    EXPECT_EQ(host.calls, endingWith(kSplitStoppedMessage));
+}
+
+TEST_F(SplitRunTest, StopDuringFirstOfThreeKeepsFileZero) {
+    host.stopAfterYields = 1;
+    run(planFor(30, 3, 10));
+    EXPECT_EQ(ReadFile(part(0)), bytes.substr(0, 10));
+    EXPECT_FALSE(Exists(part(1)));
+    EXPECT_EQ(host.progress.size(), 1u);
+    EXPECT_EQ(lastCalls(3), endingWith(kSplitStoppedMessage));
+}
+
+TEST_F(SplitRunTest, StopDuringNextToLastFileComesTooLate) {
+    host.stopAfterYields = 1;
+    run(planFor(20, 2, 10));
+    EXPECT_EQ(ReadFile(part(0)) + ReadFile(part(1)), bytes);
+    EXPECT_EQ(lastCalls(3), endingWith(kSplitCompleteMessage));
+}
+
+TEST_F(SplitRunTest, FailedCopyEndsApplicationWithoutResult) {
+    // More split files than bytes: split file 1 gets an empty range.
+    EXPECT_THROW(run(planFor(3, 5, 0.6)), ApplicationEnded);
+    EXPECT_EQ(ReadFile(part(0)), bytes.substr(0, 1));
+    EXPECT_FALSE(Exists(part(1)));
+    EXPECT_EQ(host.messages, std::vector<std::string>{kSplitCopyFailedMessage});
+    EXPECT_EQ(host.calls.back(), "EndApplication");
+}
+
+TEST_F(SplitRunTest, EmptySourceIntoTwoFailsBeforeAnyFile) {
+    EXPECT_THROW(run(planFor(0, 2, 0)), ApplicationEnded);
+    EXPECT_FALSE(Exists(part(0)));
+}
+
+TEST_F(SplitRunTest, LastFileEndsAtPlannedLengthEvenIfSourceGrew) {
+    SplitPlan plan = planFor(25, 3, 10);
+    WriteFile(source, bytes + "extra");
+    run(plan);
+    EXPECT_EQ(ReadFile(part(2)), bytes.substr(20));
+}
+
+TEST_F(SplitRunTest, SourceThatShrankIsACopyFailure) {
+    SplitPlan plan = planFor(25, 3, 10);
+    WriteFile(source, bytes.substr(0, 15));
+    EXPECT_THROW(run(plan), ApplicationEnded);
+    EXPECT_EQ(host.messages, std::vector<std::string>{kSplitCopyFailedMessage});
+}
+
+TEST(SplitFileNameTest, IndexWithAtLeastFourDigits) {
+    EXPECT_EQ(SplitFileName("/d/movie.avi", 0), "/d/movie.avi.0000");
+    EXPECT_EQ(SplitFileName("/d/movie.avi", 10000), "/d/movie.avi.10000");
+}
