@@ -20,8 +20,8 @@ ConsoleHost::ConsoleHost() : progressOnTerminal_(::isatty(STDERR_FILENO) != 0) {
     sigaction(SIGTERM, &action, nullptr);
 }
 
-// Messages are printed when the run is over (CloseWindow) or fails (EndApplication),
-// so that the result goes to standard output and the error to standard error.
+// Messages are printed when the run is over (Finish) or fails (EndApplication), so
+// that a result goes to standard output and a refusal or error to standard error.
 void ConsoleHost::ShowMessage(const std::string& text) { message_ = text; }
 
 void ConsoleHost::EndApplication() {
@@ -44,8 +44,16 @@ bool ConsoleHost::StopRequested() { return stopRequested != 0; }
 void ConsoleHost::CloseWindow() {
     if (progressLineOpen_) std::fputc('\n', stderr);
     progressLineOpen_ = false;
-    std::printf("%s\n", message_.c_str());
-    std::fflush(stdout);
+}
+
+int ConsoleHost::Finish(RunResult result) const {
+    std::fprintf(result == RunResult::Refused ? stderr : stdout, "%s\n", message_.c_str());
+    switch (result) {
+    case RunResult::Completed: return kExitDone;
+    case RunResult::Stopped: return kExitStopped;
+    case RunResult::Refused: break;
+    }
+    return kExitRefused;
 }
 
 void ConsoleHost::ExplainFailure(const std::string& reason) {

@@ -1,20 +1,12 @@
 // RunHost for a terminal: progress on standard error, Ctrl-C as the Stop button.
 #pragma once
 
+#include "cli/commands.h"
 #include "core/block_copy.h"
 
 #include <string>
 
 namespace kestrova {
-
-// Exit statuses of kestrova-cli.
-enum ExitCode : int {
-    kExitDone = 0,
-    kExitFailed = 1,   // a copy failed: the unexpected-error message
-    kExitUsage = 2,    // the command line could not be understood
-    kExitRefused = 3,  // the inputs were refused with a message before anything was written
-    kExitStopped = 4,  // stopped on request (Ctrl-C) between two files
-};
 
 class ConsoleHost : public RunHost {
 public:
@@ -31,8 +23,9 @@ public:
     void CloseWindow() override;
     void ExplainFailure(const std::string& reason) override;
 
-    // The last message the run showed, such as "Split Complete!".
-    const std::string& lastMessage() const { return message_; }
+    // Prints the run's message (a refusal on standard error, a result on standard
+    // output) and returns the exit status for the result.
+    int Finish(RunResult result) const;
 
 private:
     std::string message_;

@@ -1,6 +1,7 @@
 #include "core/block_copy.h"
 
 #include "core/file_io.h"
+#include "core/text_helpers.h"
 
 #include <cerrno>
 #include <memory>
@@ -17,6 +18,14 @@ std::int32_t SpeedBufferSize(const std::string& speedText) {
     for (const auto& s : speeds)
         if (speedText == s.text) return s.bytes;
     return 0;
+}
+
+std::string ProgressText(std::int64_t done, double count) {
+    return std::to_string(done) + "/" + NumberText(count);
+}
+
+int ProgressPercent(std::int64_t done, double count) {
+    return static_cast<int>(RoundHalfEven(static_cast<double>(done) / count * 100));
 }
 
 namespace {
@@ -67,8 +76,8 @@ void splitCopy(const std::string& sourcePath, const std::string& splitPath, std:
     split.Close();
 }
 
-void joinCopy(const std::string& splitPath, const std::string& outputPath, std::int64_t position,
-              std::int32_t bufferSize) {
+std::int64_t joinCopy(const std::string& splitPath, const std::string& outputPath,
+                      std::int64_t position, std::int32_t bufferSize, bool syncToDisk) {
     CopyBuffer buffer(bufferSize);
     File split = File::OpenRead(splitPath);
     const std::int64_t length = split.Length();
@@ -81,8 +90,10 @@ void joinCopy(const std::string& splitPath, const std::string& outputPath, std::
     split.AdviseSequential();
     output.Seek(position - 1);
     copyBytes(split, output, length, buffer);
+    if (syncToDisk) output.SyncData();
     split.Close();
     output.Close();
+    return length;
 }
 
 // The copy failed: one message, then the application ends. Files written so far stay.
@@ -105,10 +116,10 @@ void SplitCopy(const std::string& sourcePath, const std::string& splitPath, std:
     }
 }
 
-void JoinCopy(const std::string& splitPath, const std::string& outputPath, std::int64_t position,
-              std::int32_t bufferSize, RunHost& host) {
+std::int64_t JoinCopy(const std::string& splitPath, const std::string& outputPath,
+                      std::int64_t position, std::int32_t bufferSize, RunHost& host, bool syncToDisk) {
     try {
-        joinCopy(splitPath, outputPath, position, bufferSize);
+        return joinCopy(splitPath, outputPath, position, bufferSize, syncToDisk);
     } catch (const std::exception& e) {
         endAfterFailure(host, kJoinCopyFailedMessage, e);
     }

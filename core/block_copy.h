@@ -30,6 +30,15 @@ public:
     virtual void ExplainFailure(const std::string& /*reason*/) {}
 };
 
+// How a split or join run ended, for callers that need more than the message it
+// showed. A failed copy has no result: the application has ended.
+enum class RunResult { Completed, Stopped, Refused };
+
+// What a run reports after `done` of `count` files: the text "done/count" and the
+// percent, rounded half to even.
+std::string ProgressText(std::int64_t done, double count);
+int ProgressPercent(std::int64_t done, double count);
+
 inline constexpr const char* kSplitCopyFailedMessage =
     "Unexpected Error while splitting. Application will close.";
 inline constexpr const char* kJoinCopyFailedMessage =
@@ -48,8 +57,11 @@ void SplitCopy(const std::string& sourcePath, const std::string& splitPath, std:
 
 // Copies the whole split file into outputPath at `position` (counted from 1),
 // keeping the output's bytes before it and cutting off any after the copied
-// data. On any failure it shows kJoinCopyFailedMessage and ends the application.
-void JoinCopy(const std::string& splitPath, const std::string& outputPath, std::int64_t position,
-              std::int32_t bufferSize, RunHost& host);
+// data, and returns the number of bytes copied. With `syncToDisk` it returns only
+// once the output's data has reached the disk. On any failure it shows
+// kJoinCopyFailedMessage and ends the application.
+std::int64_t JoinCopy(const std::string& splitPath, const std::string& outputPath,
+                      std::int64_t position, std::int32_t bufferSize, RunHost& host,
+                      bool syncToDisk = false);
 
 } // namespace kestrova

@@ -96,6 +96,10 @@ void File::Truncate(std::int64_t length) {
     if (rc != 0) fail("truncate", errno);
 }
 
+void File::SyncData() {
+    if (::fdatasync(fd_) != 0) fail("write to disk", errno);
+}
+
 // Only a hint: a kernel that ignores it costs speed, never correctness.
 void File::AdviseSequential() { (void)::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL); }
 
@@ -118,6 +122,16 @@ std::int64_t FileLength(const std::string& path) {
     if (::stat(path.c_str(), &st) != 0) throw FileError("measure", path, errno);
     if (S_ISDIR(st.st_mode)) throw FileError("measure", path, EISDIR);
     return st.st_size;
+}
+
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
+    return FileIdentity{st.st_dev, st.st_ino};
+}
+
+void DeleteFile(const std::string& path) {
+    if (::unlink(path.c_str()) != 0) throw FileError("delete", path, errno);
 }
 
 } // namespace kestrova

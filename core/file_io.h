@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -45,6 +46,8 @@ public:
     // Writes all `n` bytes; a write that makes no progress counts as a full disk.
     void WriteAll(const char* buffer, std::size_t n);
     void Truncate(std::int64_t length);
+    // Waits until the file's data has reached the disk.
+    void SyncData();
     // Tells the kernel the file will be read front to back once.
     void AdviseSequential();
     bool SameFileAs(const File& other) const;
@@ -61,5 +64,18 @@ private:
 
 // Length in bytes of the named file; throws FileError when it cannot be measured.
 std::int64_t FileLength(const std::string& path);
+
+// Which file a path names, links followed: two paths with the same identity are
+// one file, whatever their spelling.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+// The identity of a file that can be measured (not a folder), or nothing.
+std::optional<FileIdentity> IdentityOf(const std::string& path);
+
+// Deletes the named file; throws FileError when it cannot.
+void DeleteFile(const std::string& path);
 
 } // namespace kestrova

@@ -12,14 +12,6 @@ std::int64_t PartBoundary(const SplitPlan& plan, std::int64_t index) {
     return RoundHalfEven(plan.PartSize * static_cast<double>(index));
 }
 
-std::string ProgressText(std::int64_t done, double count) {
-    return std::to_string(done) + "/" + NumberText(count);
-}
-
-int ProgressPercent(std::int64_t done, double count) {
-    return static_cast<int>(RoundHalfEven(static_cast<double>(done) / count * 100));
-}
-
 static void copyPart(const SplitPlan& plan, const std::string& sourcePath, std::int64_t i,
                      std::int64_t end, std::int32_t bufferSize, RunHost& host) {
     SplitCopy(sourcePath, SplitFileName(plan.PartBaseName, i), PartBoundary(plan, i) + 1, end,
@@ -27,7 +19,7 @@ static void copyPart(const SplitPlan& plan, const std::string& sourcePath, std::
     host.ReportProgress(ProgressText(i + 1, plan.PartCount), ProgressPercent(i + 1, plan.PartCount));
 }
 
-void RunSplit(const SplitPlan& plan, const std::string& sourcePath, std::int32_t bufferSize,
+RunResult RunSplit(const SplitPlan& plan, const std::string& sourcePath, std::int32_t bufferSize,
               RunHost& host) {
     bool stopped = false;
     std::int64_t i = 0;
@@ -49,6 +41,7 @@ void RunSplit(const SplitPlan& plan, const std::string& sourcePath, std::int32_t
     host.ClearInputs();
     host.ShowMessage(stopped ? kSplitStoppedMessage : kSplitCompleteMessage);
     host.CloseWindow();
+    return stopped ? RunResult::Stopped : RunResult::Completed;
 }
 
 } // namespace kestrova

@@ -27,15 +27,11 @@ std::string SplitFileName(const std::string& partBaseName, std::int64_t index);
 // rounded half to even.
 std::int64_t PartBoundary(const SplitPlan& plan, std::int64_t index);
 
-// "k/N" and the rounded percent reported after k of N files.
-std::string ProgressText(std::int64_t done, double count);
-int ProgressPercent(std::int64_t done, double count);
-
 // Writes the plan's split files from sourcePath, reporting progress after each and
 // honouring a stop request before each but the last. Ends by clearing the inputs,
 // showing "Split Complete!" or "Split Stopped!" and closing the window. A failed
-// copy ends the application inside SplitCopy.
-void RunSplit(const SplitPlan& plan, const std::string& sourcePath, std::int32_t bufferSize,
+// copy ends the application inside SplitCopy. Returns Completed or Stopped.
+RunResult RunSplit(const SplitPlan& plan, const std::string& sourcePath, std::int32_t bufferSize,
               RunHost& host);
 
 } // namespace kestrova

@@ -1,6 +1,7 @@
 // kestrova-cli as a script sees it: exit statuses, output and the files it leaves.
-#include "core/split_run.h"
+#include "tests/support/row_name.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/undeletable.h"
 
 #include <gtest/gtest.h>
 
@@ -95,3 +96,75 @@ TEST_F(CliTest, HelpExitsZero) {
     EXPECT_NE(out.find("kestrova-cli split SOURCE"), std::string::npos);
     EXPECT_NE(out.find("Exit status:"), std::string::npos);
 }
+
+TEST_F(CliTest, JoinProposesOutputAndDeletesWhenAsked) {
+    const std::string bytes = RandomBytes(5000);
+    WriteFile(dir.file("src.bin"), bytes);
+    ASSERT_EQ(cli("split " + quoted(dir.file("src.bin")) + " --count 4"), 0) << err;
+    std::filesystem::remove(dir.file("src.bin"));
+    ASSERT_EQ(cli("join " + quoted(dir.file("src.bin.0000")) + " --delete --speed 3x"), 0) << err;
+    EXPECT_EQ(ReadFile(dir.file("src.bin")), bytes);
+    EXPECT_EQ(out, "Join Complete!\n");
+    EXPECT_EQ(err, "1/4 25%\n2/4 50%\n3/4 75%\n4/4 100%\n");
+    for (const char* index : {"0000", "0001", "0002", "0003"}) EXPECT_FALSE(Exists(dir.file("src.bin.") + index));
+}
+
+TEST_F(CliTest, RefusedJoinExitsThree) {
+    WriteFile(dir.file("x.0001"), "lonely");
+    EXPECT_EQ(cli("join " + quoted(dir.file("x.0000"))), 3);
+    EXPECT_EQ(err, "Split file '" + dir.file("x.0000") + "' not found. Nothing was joined.\n");
+    EXPECT_FALSE(Exists(dir.file("x")));
+}
+
+TEST_F(CliTest, JoinThatCouldNotDeleteEverythingExitsFive) {
+    WriteFile(dir.file("x.0000"), "ab");
+    WriteFile(dir.file("x.0001"), "cd");
+    Undeletable lock(dir.file("x.0001"));
+    if (!lock.active()) GTEST_SKIP() << "no way to make a file undeletable here";
+    EXPECT_EQ(cli("join " + quoted(dir.file("x.0000")) + " --to " + quoted(dir.file("joined")) + " --delete"), 5);
+    EXPECT_EQ(ReadFile(dir.file("joined")), "abcd");
+    EXPECT_EQ(out, "Join Complete! These split files could not be deleted: x.0001.\n");
+}
+
+TEST_F(CliTest, ChecksumPrintsBothTextsOrTheFailure) {
+    WriteFile(dir.file("a"), "\x01\x02");
+    WriteFile(dir.file("b"), std::string(10000000, '\xFF'));
+    EXPECT_EQ(cli("checksum " + quoted(dir.file("a")) + " " + quoted(dir.file("b"))), 0);
+    EXPECT_EQ(out, "3\n5500000\n"); // 2,550,000,000 shows its 2nd to 8th digits
+    EXPECT_EQ(cli("checksum " + quoted(dir.file("a")) + " " + quoted(dir.file("missing"))), 1);
+    EXPECT_EQ(out, "3\n");
+    EXPECT_EQ(err, "File not found or some unexpected error.\n");
+    EXPECT_EQ(cli("checksum " + quoted(dir.file("a"))), 2);
+}
+
+struct CliRoundTrip {
+    const char* name;
+    std::size_t length;
+    const char* plan;
+};
+
+class CliRoundTripTest : public CliTest, public ::testing::WithParamInterface<CliRoundTrip> {};
+
+TEST_P(CliRoundTripTest, SplitJoinChecksumGiveBackTheSource) {
+    const std::string bytes = RandomBytes(GetParam().length, 3);
+    WriteFile(dir.file("src.bin"), bytes);
+    std::filesystem::create_directory(dir.file("parts"));
+    ASSERT_EQ(cli("split " + quoted(dir.file("src.bin")) + " " + GetParam().plan + " --speed 2x --to " +
+                  quoted(dir.file("parts/"))),
+              0)
+        << err;
+    ASSERT_EQ(cli("join " + quoted(dir.file("parts/src.bin.0000")) + " --to " + quoted(dir.file("joined.bin"))), 0)
+        << err;
+    EXPECT_EQ(ReadFile(dir.file("joined.bin")), bytes);
+    ASSERT_EQ(cli("checksum " + quoted(dir.file("src.bin")) + " " + quoted(dir.file("joined.bin"))), 0);
+    const auto firstLineEnd = out.find('\n');
+    EXPECT_EQ(out.substr(0, firstLineEnd + 1), out.substr(firstLineEnd + 1)) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(SizesAndPlans, CliRoundTripTest,
+                         ::testing::Values(CliRoundTrip{"OneKBAndAByte", 1025, "--size 1KB"},
+                                           CliRoundTrip{"TwoBytesInTwo", 2, "--count 2"},
+                                           CliRoundTrip{"BuffersInSeven", 3 * 64000 + 5, "--count 7"},
+                                           CliRoundTrip{"MiBBy100KB", 1048576 + 7, "--size 100KB"},
+                                           CliRoundTrip{"ChecksumBlocksBy1MB", 4 * 1024000 + 1, "--size 1MB"}),
+                         RowName());

@@ -1,0 +1,32 @@
+// The byte-sum checksum: the sum of the values of all bytes of a file, shown as
+// a short text so that two files can be compared by eye.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace kestrova {
+
+// The size of the blocks a file is read in.
+inline constexpr std::size_t kChecksumBlock = 1024000;
+
+// The sum of all byte values (0 to 255) of the file, read front to back once.
+// Throws FileError when the file cannot be opened or read. A file that grows or
+// shrinks meanwhile gives the sum of the bytes met up to where its end was found.
+std::uint64_t ByteSum(const std::string& path);
+
+// The sum in decimal; above 999,999,999 only its 2nd to 8th digits.
+std::string ChecksumText(std::uint64_t sum);
+
+struct ChecksumOutcome {
+    std::optional<std::string> FirstText;
+    std::optional<std::string> SecondText;
+    std::optional<std::string> MessageText; // present when the run stopped early
+};
+
+// Sums both files, first to second, stopping at the first empty path or failure.
+ChecksumOutcome RunChecksum(const std::string& firstPath, const std::string& secondPath);
+
+} // namespace kestrova
