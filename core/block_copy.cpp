@@ -43,9 +43,13 @@ private:
     std::unique_ptr<char[]> data_;
 };
 
-// Moves `n` bytes from the input's offset to the output's offset: whole buffers, then
-// the remainder. An input that ends early is a failure, never a short copy.
+// Moves `n` bytes from the input's offset to the output's offset. The kernel copies
+// them itself where it can, in pieces of its own choosing and without passing them
+// through our memory; whatever it cannot copy moves through the buffer, whole
+// buffers then the remainder. An input that ends early is a failure, never a short
+// copy.
 void copyBytes(File& in, File& out, std::int64_t n, CopyBuffer& buffer) {
+    n -= static_cast<std::int64_t>(in.CopyTo(out, static_cast<std::size_t>(n)));
     const auto whole = static_cast<std::int64_t>(buffer.size());
     while (n > 0) {
         const auto chunk = static_cast<std::size_t>(n < whole ? n : whole);

@@ -1,17 +1,12 @@
 #include "core/checksum.h"
 
+#include "core/byte_sum.h"
 #include "core/file_io.h"
 
 #include <exception>
 #include <memory>
 
 namespace kestrova {
-
-static std::uint64_t sumBytes(const unsigned char* bytes, std::size_t n) {
-    std::uint64_t sum = 0;
-    for (std::size_t i = 0; i < n; ++i) sum += bytes[i];
-    return sum;
-}
 
 std::uint64_t ByteSum(const std::string& path) {
     File file = File::OpenRead(path);
@@ -20,7 +15,7 @@ std::uint64_t ByteSum(const std::string& path) {
     std::uint64_t sum = 0;
     for (;;) {
         const std::size_t got = file.ReadFull(block.get(), kChecksumBlock);
-        sum += sumBytes(reinterpret_cast<const unsigned char*>(block.get()), got);
+        sum += SumBytes(reinterpret_cast<const unsigned char*>(block.get()), got);
         if (got < kChecksumBlock) break;
     }
     file.Close();

@@ -88,6 +88,25 @@ void File::WriteAll(const char* buffer, std::size_t n) {
     }
 }
 
+std::size_t File::CopyTo(File& out, std::size_t n) {
+    std::size_t done = 0;
+    while (done < n) {
+        ssize_t got = ::copy_file_range(fd_, nullptr, out.fd_, nullptr, n - done, 0);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            // Not possible for this pair of files (another file system, an old
+            // kernel, a special file): not a failure, the caller reads and writes.
+            if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
+                errno == EBADF)
+                return done;
+            fail(errno == ENOSPC || errno == EFBIG || errno == EDQUOT ? "write" : "copy from", errno);
+        }
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
 void File::Truncate(std::int64_t length) {
     int rc;
     do {

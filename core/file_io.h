@@ -45,6 +45,12 @@ public:
     std::size_t ReadFull(char* buffer, std::size_t n);
     // Writes all `n` bytes; a write that makes no progress counts as a full disk.
     void WriteAll(const char* buffer, std::size_t n);
+    // Copies up to `n` bytes from this file's offset to the other's inside the
+    // kernel, without passing them through a buffer of ours. Returns the count
+    // copied: fewer than `n` at the end of this file, or when the kernel cannot copy
+    // between these two files (a device, another file system on an old kernel);
+    // the caller then reads and writes the rest.
+    std::size_t CopyTo(File& out, std::size_t n);
     void Truncate(std::int64_t length);
     // Waits until the file's data has reached the disk.
     void SyncData();

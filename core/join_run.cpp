@@ -3,6 +3,7 @@
 #include "core/file_io.h"
 #include "core/text_helpers.h"
 
+#include <filesystem>
 #include <optional>
 
 namespace kestrova {
@@ -33,17 +34,38 @@ Series discover(const std::string& seriesName) {
     return series;
 }
 
+// True when the series has a split file after its first missing index. One
+// listing of the folder answers it; where the folder cannot be listed, each
+// possible name is asked for.
+bool laterFileExists(const Series& series) {
+    const auto missing = static_cast<std::int64_t>(series.files.size());
+    const auto slash = series.name.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : series.name.substr(0, slash + 1);
+    const std::string prefix = series.name.substr(slash == std::string::npos ? 0 : slash + 1);
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() != prefix.size() + 4 || !name.starts_with(prefix)) continue;
+        const std::string index = name.substr(prefix.size());
+        if (index.find_first_not_of("0123456789") == std::string::npos && std::stoll(index) > missing &&
+            PartExists(series.name + index))
+            return true;
+    }
+    if (!error) return false;
+    for (auto i = missing + 1; i < kMaxSeriesFiles; ++i)
+        if (PartExists(series.fileName(i))) return true;
+    return false;
+}
+
 // Why the series cannot be joined as it stands, or nothing when it can. A join that
 // stopped at a gap would lose the files after it, perhaps for good with the delete
 // option; one that wrote onto a split file would destroy what it reads.
 std::optional<std::string> refusal(const Series& series, const std::string& outputPath) {
     if (series.files.empty())
         return "Split file '" + series.fileName(0) + "' not found. Nothing was joined.";
-    for (auto i = static_cast<std::int64_t>(series.files.size()); i < kMaxSeriesFiles; ++i) {
-        if (PartExists(series.fileName(i)))
-            return "Split file '" + series.fileName(static_cast<std::int64_t>(series.files.size())) +
-                   "' is missing, but later split files exist. Nothing was joined.";
-    }
+    if (series.files.size() < kMaxSeriesFiles && laterFileExists(series))
+        return "Split file '" + series.fileName(static_cast<std::int64_t>(series.files.size())) +
+               "' is missing, but later split files exist. Nothing was joined.";
     if (const auto output = IdentityOf(outputPath)) {
         for (std::size_t i = 0; i < series.files.size(); ++i) {
             if (series.files[i] == *output)

@@ -55,6 +55,13 @@ TEST_F(SplitCopyTest, AdjacentRangesConcatenateToSource) {
     EXPECT_EQ(ReadFile(split) + ReadFile(dir.file("src.bin.0001")), bytes.substr(0, 1500));
 }
 
+TEST_F(SplitCopyTest, SourceTheKernelCannotCopyMovesThroughTheBuffer) {
+    source = "/dev/zero";
+    SplitCopy(source, split, 11, 2 * B + 17, static_cast<std::int32_t>(B), host);
+    EXPECT_EQ(ReadFile(split), std::string(2 * B + 7, '\0'));
+    EXPECT_TRUE(host.calls.empty());
+}
+
 TEST_F(SplitCopyTest, LongerOldSplitFileIsCut) {
     WriteFile(split, std::string(5000, 'x'));
     expectCopied(1, 10);

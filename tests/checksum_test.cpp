@@ -1,3 +1,4 @@
+#include "core/byte_sum.h"
 #include "core/checksum.h"
 #include "tests/support/row_name.h"
 #include "tests/support/temp_dir.h"
@@ -31,6 +32,28 @@ static std::uint64_t expectedSum(const std::string& bytes) {
     std::uint64_t sum = 0;
     for (unsigned char b : bytes) sum += b;
     return sum;
+}
+
+// Every kernel gives the plain loop's sum, for every length and start around the
+// vector widths, on bytes up to 255.
+TEST(SumBytesTest, KernelsAgreeWithPlainLoop) {
+    const std::string random = RandomBytes(400, 9);
+    const std::string high(400, '\xFF');
+    for (const std::string* data : {&random, &high}) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(data->data());
+        for (std::size_t start = 0; start < 4; ++start) {
+            for (std::size_t n = 0; start + n <= data->size(); ++n) {
+                const std::uint64_t expected = SumBytesPortable(bytes + start, n);
+                ASSERT_EQ(SumBytes(bytes + start, n), expected) << start << "+" << n;
+#if defined(__x86_64__)
+                ASSERT_EQ(SumBytesSse2(bytes + start, n), expected) << start << "+" << n;
+                if (HaveAvx2()) {
+                    ASSERT_EQ(SumBytesAvx2(bytes + start, n), expected) << start << "+" << n;
+                }
+#endif
+            }
+        }
+    }
 }
 
 class ByteSumTest : public ::testing::TestWithParam<std::size_t> {};

@@ -129,6 +129,17 @@ TEST_F(JoinRunTest, GapInSeriesIsRefused) {
     for (int i : {0, 1, 3}) EXPECT_TRUE(Exists(part(i)));
 }
 
+TEST_F(JoinRunTest, SeriesThatEndsIsJoinedDespiteLookalikeNames) {
+    makeSeries({10, 20});
+    for (const char* lookalike : {"0003.bak", "00003", "10000", "000x", "0003/"}) {
+        std::string name = series + lookalike;
+        if (name.ends_with('/')) std::filesystem::create_directory(name);
+        else WriteFile(name, "not a split file");
+    }
+    EXPECT_EQ(join(false).result, RunResult::Completed);
+    EXPECT_EQ(ReadFile(output), firstParts(2));
+}
+
 struct SameFileRow {
     const char* name;
     // The output path to use for `split`, a split file in `folder`.
