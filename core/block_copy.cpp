@@ -94,7 +94,11 @@ std::int64_t joinCopy(const std::string& splitPath, const std::string& outputPat
     split.AdviseSequential();
     output.Seek(position - 1);
     copyBytes(split, output, length, buffer);
-    if (syncToDisk) output.SyncData();
+    if (syncToDisk) {
+        output.SyncData();
+        // The first copy may have created the file: its name must be on disk too.
+        if (position == 1) SyncFolderOf(outputPath);
+    }
     split.Close();
     output.Close();
     return length;

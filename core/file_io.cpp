@@ -31,6 +31,8 @@ File File::OpenRead(const std::string& path) {
 
 File File::OpenWrite(const std::string& path) { return File(openOrThrow(path, O_WRONLY | O_CREAT), path); }
 
+File File::OpenFolder(const std::string& path) { return File(openOrThrow(path, O_RDONLY | O_DIRECTORY), path); }
+
 File::File(File&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) { other.fd_ = -1; }
 
 File& File::operator=(File&& other) noexcept {
@@ -116,7 +118,8 @@ void File::Truncate(std::int64_t length) {
 }
 
 void File::SyncData() {
-    if (::fdatasync(fd_) != 0) fail("write to disk", errno);
+    // EINVAL: a file system that has nothing to wait for.
+    if (::fdatasync(fd_) != 0 && errno != EINVAL) fail("write to disk", errno);
 }
 
 // Only a hint: a kernel that ignores it costs speed, never correctness.
@@ -147,6 +150,14 @@ std::optional<FileIdentity> IdentityOf(const std::string& path) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
     return FileIdentity{st.st_dev, st.st_ino};
+}
+
+void SyncFolderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    File dir = File::OpenFolder(folder);
+    dir.SyncData();
+    dir.Close();
 }
 
 void DeleteFile(const std::string& path) {

@@ -28,6 +28,8 @@ public:
     static File OpenRead(const std::string& path);
     // Opens a file for writing, creating it when missing; never truncates it.
     static File OpenWrite(const std::string& path);
+    // Opens a folder, only to wait for its entries to reach the disk (SyncData).
+    static File OpenFolder(const std::string& path);
 
     File(File&& other) noexcept;
     File& operator=(File&& other) noexcept;
@@ -36,7 +38,6 @@ public:
     ~File();
 
     const std::string& path() const { return path_; }
-    int descriptor() const { return fd_; }
 
     std::int64_t Length() const;
     // Moves the read/write offset to `offset` bytes from the start.
@@ -80,6 +81,10 @@ struct FileIdentity {
 };
 // The identity of a file that can be measured (not a folder), or nothing.
 std::optional<FileIdentity> IdentityOf(const std::string& path);
+
+// Waits until the folder holding `path` has its entries on disk, so that a file
+// newly created there is found after a power cut.
+void SyncFolderOf(const std::string& path);
 
 // Deletes the named file; throws FileError when it cannot.
 void DeleteFile(const std::string& path);

@@ -53,6 +53,18 @@ double partCountBySize(double length, double size) {
     return length / size > q ? q + 1 : q;
 }
 
+// A split file that is the source itself, under its own name or through a link,
+// would be overwritten with a piece of itself: the message saying so, if one is.
+std::optional<std::string> splitFileThatIsSource(const SplitPlan& p, const std::string& sourcePath) {
+    const auto source = IdentityOf(sourcePath);
+    for (std::int64_t i = 0; source && i < static_cast<std::int64_t>(p.PartCount); ++i) {
+        const std::string name = SplitFileName(p.PartBaseName, i);
+        if (IdentityOf(name) == source)
+            return "Split file '" + name + "' is the file to split itself. Choose another folder to save to.";
+    }
+    return std::nullopt;
+}
+
 PlanOutcome refused(std::string message) { return PlanOutcome{std::move(message), {}}; }
 
 // Planning proper, into `p`; throws on the failures that get the general message.
@@ -98,6 +110,7 @@ PlanOutcome plan(const SplitInputs& in, SplitPlan& p) {
     if (p.PartCount > kMaxSplitFiles) return refused(tooManyFilesMessage(p.PartCount));
 
     p.PartBaseName = DirectoryPart(in.SaveToPath) + fGetFileNameFromPath(in.SourcePath);
+    if (const auto clash = splitFileThatIsSource(p, in.SourcePath)) return refused(*clash);
 
     return PlanOutcome{"", {
         fGetFileNameFromPath(in.SourcePath),

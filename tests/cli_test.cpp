@@ -1,36 +1,31 @@
 // kestrova-cli as a script sees it: exit statuses, output and the files it leaves.
+#include "tests/support/cli_runner.h"
+#include "tests/support/locked.h"
 #include "tests/support/row_name.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/undeletable.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-using namespace kestrova;
 using namespace kestrova::testing;
+using Args = std::vector<std::string>;
 
 class CliTest : public ::testing::Test {
 protected:
     TempDir dir;
     std::string out, err;
 
-    // Runs kestrova-cli with the arguments (already quoted for the shell).
-    int cli(const std::string& args) {
-        const std::string command = std::string("'") + KESTROVA_CLI + "' " + args + " >'" + dir.file("stdout") +
-                                    "' 2>'" + dir.file("stderr") + "' </dev/null";
-        const int status = std::system(command.c_str());
-        out = ReadFile(dir.file("stdout"));
-        err = ReadFile(dir.file("stderr"));
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    int cli(const Args& args) {
+        CliResult r = RunProgram(KESTROVA_CLI, args, dir.path());
+        out = r.out;
+        err = r.err;
+        return r.status;
     }
-    std::string quoted(const std::string& s) const { return "'" + s + "'"; }
 };
 
 TEST_F(CliTest, SplitsBesideSourceAndPrintsSummaryProgressResult) {
     const std::string bytes = RandomBytes(2500);
     WriteFile(dir.file("src.bin"), bytes);
-    ASSERT_EQ(cli("split " + quoted(dir.file("src.bin")) + " --size 1KB"), 0) << err;
+    ASSERT_EQ(cli({"split", dir.file("src.bin"), "--size", "1KB"}), 0) << err;
     EXPECT_EQ(ReadFile(dir.file("src.bin.0000")) + ReadFile(dir.file("src.bin.0001")) +
                   ReadFile(dir.file("src.bin.0002")),
               bytes);
@@ -46,9 +41,7 @@ TEST_F(CliTest, CountAndFolderAndSpeed) {
     const std::string bytes = RandomBytes(1000);
     WriteFile(dir.file("src.bin"), bytes);
     std::filesystem::create_directory(dir.file("out"));
-    ASSERT_EQ(cli("split " + quoted(dir.file("src.bin")) + " --count 3 --to " + quoted(dir.file("out/x")) +
-                  " --speed 5x"),
-              0)
+    ASSERT_EQ(cli({"split", dir.file("src.bin"), "--count", "3", "--to", dir.file("out/x"), "--speed", "5x"}), 0)
         << err;
     EXPECT_EQ(ReadFile(dir.file("out/src.bin.0000")) + ReadFile(dir.file("out/src.bin.0001")) +
                   ReadFile(dir.file("out/src.bin.0002")),
@@ -57,42 +50,50 @@ TEST_F(CliTest, CountAndFolderAndSpeed) {
 
 TEST_F(CliTest, BareNameMeansCurrentFolder) {
     WriteFile(dir.file("src.bin"), RandomBytes(10));
-    const std::string command = "cd '" + dir.path() + "' && '" + KESTROVA_CLI + "' split src.bin --count 2 >/dev/null 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(cli({"split", "src.bin", "--count", "2"}), 0) << err;
     EXPECT_TRUE(Exists(dir.file("src.bin.0001")));
 }
 
 TEST_F(CliTest, RefusedInputsExitThreeWithTheMessage) {
     WriteFile(dir.file("src.bin"), RandomBytes(10));
-    EXPECT_EQ(cli("split " + quoted(dir.file("src.bin")) + " --size 1.5KB"), 3);
+    EXPECT_EQ(cli({"split", dir.file("src.bin"), "--size", "1.5KB"}), 3);
     EXPECT_EQ(err, "Only integer values allowed for split size.\n");
-    EXPECT_EQ(cli("split " + quoted(dir.file("missing")) + " --count 2"), 3);
+    EXPECT_EQ(cli({"split", dir.file("missing"), "--count", "2"}), 3);
     EXPECT_EQ(err, "File '" + dir.file("missing") + "' not found or some unexpected error.\n");
     EXPECT_FALSE(Exists(dir.file("src.bin.0000")));
 }
 
 TEST_F(CliTest, UsageErrorsExitTwo) {
     WriteFile(dir.file("src.bin"), RandomBytes(10));
-    const std::string src = quoted(dir.file("src.bin"));
-    for (const std::string& args : std::vector<std::string>{"", "frobnicate", "split", "split " + src, "split " + src + " --size 1KB --count 2",
-                                   "split " + src + " --size 100", "split " + src + " --count 2 --speed 7x",
-                                   "split " + src + " --count", "split " + src + " --colour red"}) {
-        EXPECT_EQ(cli(args), 2) << args;
-        EXPECT_NE(err.find("Usage:"), std::string::npos) << args;
+    const std::string src = dir.file("src.bin");
+    for (const Args& args : std::vector<Args>{{},
+                                              {"frobnicate"},
+                                              {"split"},
+                                              {"split", src},
+                                              {"split", src, "--size", "1KB", "--count", "2"},
+                                              {"split", src, "--size", "100"},
+                                              {"split", src, "--count", "2", "--speed", "7x"},
+                                              {"split", src, "--count"},
+                                              {"split", src, "--colour", "red"},
+                                              {"join"},
+                                              {"join", src, "--delete", "yes"},
+                                              {"checksum", src}}) {
+        EXPECT_EQ(cli(args), 2) << testing::PrintToString(args);
+        EXPECT_NE(err.find("Usage:"), std::string::npos) << testing::PrintToString(args);
     }
     EXPECT_FALSE(Exists(dir.file("src.bin.0000")));
 }
 
 TEST_F(CliTest, CopyFailureExitsOneWithReasonAndMessage) {
     WriteFile(dir.file("src.bin"), RandomBytes(10));
-    EXPECT_EQ(cli("split " + quoted(dir.file("src.bin")) + " --count 2 --to " + quoted(dir.file("nowhere/x"))), 1);
+    EXPECT_EQ(cli({"split", dir.file("src.bin"), "--count", "2", "--to", dir.file("nowhere/x")}), 1);
     EXPECT_NE(err.find("No such file or directory"), std::string::npos) << err;
     EXPECT_TRUE(err.ends_with("Unexpected Error while splitting. Application will close.\n")) << err;
     EXPECT_EQ(out.find("Split Complete!"), std::string::npos);
 }
 
 TEST_F(CliTest, HelpExitsZero) {
-    EXPECT_EQ(cli("--help"), 0);
+    EXPECT_EQ(cli({"--help"}), 0);
     EXPECT_NE(out.find("kestrova-cli split SOURCE"), std::string::npos);
     EXPECT_NE(out.find("Exit status:"), std::string::npos);
 }
@@ -100,9 +101,9 @@ TEST_F(CliTest, HelpExitsZero) {
 TEST_F(CliTest, JoinProposesOutputAndDeletesWhenAsked) {
     const std::string bytes = RandomBytes(5000);
     WriteFile(dir.file("src.bin"), bytes);
-    ASSERT_EQ(cli("split " + quoted(dir.file("src.bin")) + " --count 4"), 0) << err;
+    ASSERT_EQ(cli({"split", dir.file("src.bin"), "--count", "4"}), 0) << err;
     std::filesystem::remove(dir.file("src.bin"));
-    ASSERT_EQ(cli("join " + quoted(dir.file("src.bin.0000")) + " --delete --speed 3x"), 0) << err;
+    ASSERT_EQ(cli({"join", dir.file("src.bin.0000"), "--delete", "--speed", "3x"}), 0) << err;
     EXPECT_EQ(ReadFile(dir.file("src.bin")), bytes);
     EXPECT_EQ(out, "Join Complete!\n");
     EXPECT_EQ(err, "1/4 25%\n2/4 50%\n3/4 75%\n4/4 100%\n");
@@ -111,7 +112,7 @@ TEST_F(CliTest, JoinProposesOutputAndDeletesWhenAsked) {
 
 TEST_F(CliTest, RefusedJoinExitsThree) {
     WriteFile(dir.file("x.0001"), "lonely");
-    EXPECT_EQ(cli("join " + quoted(dir.file("x.0000"))), 3);
+    EXPECT_EQ(cli({"join", dir.file("x.0000")}), 3);
     EXPECT_EQ(err, "Split file '" + dir.file("x.0000") + "' not found. Nothing was joined.\n");
     EXPECT_FALSE(Exists(dir.file("x")));
 }
@@ -119,28 +120,28 @@ TEST_F(CliTest, RefusedJoinExitsThree) {
 TEST_F(CliTest, JoinThatCouldNotDeleteEverythingExitsFive) {
     WriteFile(dir.file("x.0000"), "ab");
     WriteFile(dir.file("x.0001"), "cd");
-    Undeletable lock(dir.file("x.0001"));
-    if (!lock.active()) GTEST_SKIP() << "no way to make a file undeletable here";
-    EXPECT_EQ(cli("join " + quoted(dir.file("x.0000")) + " --to " + quoted(dir.file("joined")) + " --delete"), 5);
-    EXPECT_EQ(ReadFile(dir.file("joined")), "abcd");
+    std::filesystem::create_directory(dir.file("out"));
+    Locked lock(dir.file("x.0001"));
+    if (!lock.active()) GTEST_SKIP() << "no way to lock a file here";
+    EXPECT_EQ(cli({"join", dir.file("x.0000"), "--to", dir.file("out/joined"), "--delete"}), 5);
+    EXPECT_EQ(ReadFile(dir.file("out/joined")), "abcd");
     EXPECT_EQ(out, "Join Complete! These split files could not be deleted: x.0001.\n");
 }
 
 TEST_F(CliTest, ChecksumPrintsBothTextsOrTheFailure) {
     WriteFile(dir.file("a"), "\x01\x02");
     WriteFile(dir.file("b"), std::string(10000000, '\xFF'));
-    EXPECT_EQ(cli("checksum " + quoted(dir.file("a")) + " " + quoted(dir.file("b"))), 0);
+    EXPECT_EQ(cli({"checksum", dir.file("a"), dir.file("b")}), 0);
     EXPECT_EQ(out, "3\n5500000\n"); // 2,550,000,000 shows its 2nd to 8th digits
-    EXPECT_EQ(cli("checksum " + quoted(dir.file("a")) + " " + quoted(dir.file("missing"))), 1);
+    EXPECT_EQ(cli({"checksum", dir.file("a"), dir.file("missing")}), 1);
     EXPECT_EQ(out, "3\n");
     EXPECT_EQ(err, "File not found or some unexpected error.\n");
-    EXPECT_EQ(cli("checksum " + quoted(dir.file("a"))), 2);
 }
 
 struct CliRoundTrip {
     const char* name;
     std::size_t length;
-    const char* plan;
+    Args plan;
 };
 
 class CliRoundTripTest : public CliTest, public ::testing::WithParamInterface<CliRoundTrip> {};
@@ -149,22 +150,20 @@ TEST_P(CliRoundTripTest, SplitJoinChecksumGiveBackTheSource) {
     const std::string bytes = RandomBytes(GetParam().length, 3);
     WriteFile(dir.file("src.bin"), bytes);
     std::filesystem::create_directory(dir.file("parts"));
-    ASSERT_EQ(cli("split " + quoted(dir.file("src.bin")) + " " + GetParam().plan + " --speed 2x --to " +
-                  quoted(dir.file("parts/"))),
-              0)
-        << err;
-    ASSERT_EQ(cli("join " + quoted(dir.file("parts/src.bin.0000")) + " --to " + quoted(dir.file("joined.bin"))), 0)
-        << err;
+    Args split{"split", dir.file("src.bin"), "--speed", "2x", "--to", dir.file("parts/")};
+    split.insert(split.end(), GetParam().plan.begin(), GetParam().plan.end());
+    ASSERT_EQ(cli(split), 0) << err;
+    ASSERT_EQ(cli({"join", dir.file("parts/src.bin.0000"), "--to", dir.file("joined.bin")}), 0) << err;
     EXPECT_EQ(ReadFile(dir.file("joined.bin")), bytes);
-    ASSERT_EQ(cli("checksum " + quoted(dir.file("src.bin")) + " " + quoted(dir.file("joined.bin"))), 0);
+    ASSERT_EQ(cli({"checksum", dir.file("src.bin"), dir.file("joined.bin")}), 0);
     const auto firstLineEnd = out.find('\n');
     EXPECT_EQ(out.substr(0, firstLineEnd + 1), out.substr(firstLineEnd + 1)) << out;
 }
 
 INSTANTIATE_TEST_SUITE_P(SizesAndPlans, CliRoundTripTest,
-                         ::testing::Values(CliRoundTrip{"OneKBAndAByte", 1025, "--size 1KB"},
-                                           CliRoundTrip{"TwoBytesInTwo", 2, "--count 2"},
-                                           CliRoundTrip{"BuffersInSeven", 3 * 64000 + 5, "--count 7"},
-                                           CliRoundTrip{"MiBBy100KB", 1048576 + 7, "--size 100KB"},
-                                           CliRoundTrip{"ChecksumBlocksBy1MB", 4 * 1024000 + 1, "--size 1MB"}),
+                         ::testing::Values(CliRoundTrip{"OneKBAndAByte", 1025, {"--size", "1KB"}},
+                                           CliRoundTrip{"TwoBytesInTwo", 2, {"--count", "2"}},
+                                           CliRoundTrip{"BuffersInSeven", 3 * 64000 + 5, {"--count", "7"}},
+                                           CliRoundTrip{"MiBBy100KB", 1048576 + 7, {"--size", "100KB"}},
+                                           CliRoundTrip{"ChecksumBlocksBy1MB", 4 * 1024000 + 1, {"--size", "1MB"}}),
                          RowName());

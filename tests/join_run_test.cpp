@@ -3,7 +3,7 @@
 #include "tests/support/recording_host.h"
 #include "tests/support/row_name.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/undeletable.h"
+#include "tests/support/locked.h"
 
 #include <gtest/gtest.h>
 
@@ -180,10 +180,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(JoinRunTest, UndeletableSplitFilesAreNamedAndTheJoinGoesOn) {
     makeSeries({10, 20, 30, 40, 50});
-    std::vector<std::unique_ptr<Undeletable>> locks;
+    std::vector<std::unique_ptr<Locked>> locks;
     for (int i : {0, 2, 3, 4}) {
-        locks.push_back(std::make_unique<Undeletable>(part(i)));
-        if (!locks.back()->active()) GTEST_SKIP() << "no way to make a file undeletable here";
+        locks.push_back(std::make_unique<Locked>(part(i)));
+        if (!locks.back()->active()) GTEST_SKIP() << "no way to lock a file here";
     }
     const JoinOutcome outcome = join(true);
     EXPECT_EQ(outcome.result, RunResult::Completed);

@@ -1,0 +1,224 @@
+// Real faults during a split or a join, through the command line and the engine:
+// for each, the message, how the program ends, and exactly what is left on disk.
+#include "core/join_run.h"
+#include "core/text_helpers.h"
+#include "tests/support/cli_runner.h"
+#include "tests/support/locked.h"
+#include "tests/support/recording_host.h"
+#include "tests/support/row_name.h"
+#include "tests/support/small_disk.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace kestrova;
+using namespace kestrova::testing;
+using Args = std::vector<std::string>;
+
+namespace {
+
+const char* const kSplitFailed = "Unexpected Error while splitting. Application will close.\n";
+const char* const kJoinFailed = "Unexpected Error while joining. Application will close.\n";
+
+// The names in a folder.
+std::set<std::string> listing(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename());
+    return names;
+}
+
+bool startsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
+
+} // namespace
+
+class FaultTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string source = dir.file("src.bin");
+    std::string bytes;
+    CliResult result;
+
+    void SetUp() override {
+        bytes = RandomBytes(3 * 1024 * 1024, 11);
+        WriteFile(source, bytes);
+    }
+    std::string folder(const std::string& name) {
+        std::filesystem::create_directory(dir.file(name));
+        return dir.file(name) + "/";
+    }
+    int cli(const Args& args) {
+        result = RunProgram(KESTROVA_CLI, args, dir.path());
+        return result.status;
+    }
+    // Split files of 600 KiB in `parts`, whose concatenation is `bytes`' start.
+    std::vector<std::string> makeSeries(const std::string& parts, int count) {
+        std::vector<std::string> names;
+        for (int i = 0; i < count; ++i) {
+            names.push_back(parts + "s." + PartIndexText(i));
+            WriteFile(names.back(), bytes.substr(static_cast<std::size_t>(i) * 614400, 614400));
+        }
+        return names;
+    }
+};
+
+TEST_F(FaultTest, DiskFullDuringSplitLeavesThePartialSplitFileOnly) {
+    const std::string small = folder("small");
+    SmallDisk disk(small, 1024 * 1024);
+    if (!disk.active()) GTEST_SKIP() << "mounting a small disk needs root";
+    EXPECT_EQ(cli({"split", source, "--count", "2", "--to", small}), 1);
+    EXPECT_NE(result.err.find("No space left on device"), std::string::npos) << result.err;
+    EXPECT_TRUE(result.err.ends_with(kSplitFailed)) << result.err;
+    EXPECT_EQ(listing(small), std::set<std::string>{"src.bin.0000"});
+    const std::string partial = ReadFile(small + "src.bin.0000");
+    EXPECT_LT(partial.size(), bytes.size() / 2);
+    EXPECT_TRUE(startsWith(bytes, partial));
+    EXPECT_EQ(ReadFile(source), bytes);
+}
+
+TEST_F(FaultTest, DiskFullDuringJoinKeepsEverySplitFileNotSafelyJoined) {
+    const std::string parts = folder("parts"), small = folder("small");
+    const auto names = makeSeries(parts, 3);
+    SmallDisk disk(small, 1024 * 1024);
+    if (!disk.active()) GTEST_SKIP() << "mounting a small disk needs root";
+    EXPECT_EQ(cli({"join", names[0], "--to", small + "joined", "--delete"}), 1);
+    EXPECT_NE(result.err.find("No space left on device"), std::string::npos) << result.err;
+    EXPECT_TRUE(result.err.ends_with(kJoinFailed)) << result.err;
+    const std::string joined = ReadFile(small + "joined");
+    EXPECT_GE(joined.size(), 614400u);
+    EXPECT_TRUE(startsWith(bytes, joined));
+    EXPECT_EQ(listing(parts), (std::set<std::string>{"s.0001", "s.0002"}));
+    EXPECT_EQ(ReadFile(names[1]) + ReadFile(names[2]), bytes.substr(614400, 2 * 614400));
+}
+
+TEST_F(FaultTest, MissingSaveToFolderCreatesNothing) {
+    EXPECT_EQ(cli({"split", source, "--count", "2", "--to", dir.file("missing/x")}), 1);
+    EXPECT_TRUE(result.err.ends_with(kSplitFailed)) << result.err;
+    EXPECT_EQ(listing(dir.path()), std::set<std::string>{"src.bin"});
+}
+
+TEST_F(FaultTest, ReadOnlySaveToFolderCreatesNothing) {
+    const std::string out = folder("out");
+    Locked lock(out);
+    if (!lock.active()) GTEST_SKIP() << "no way to lock a folder here";
+    EXPECT_EQ(cli({"split", source, "--count", "2", "--to", out}), 1);
+    EXPECT_TRUE(result.err.ends_with(kSplitFailed)) << result.err;
+    EXPECT_TRUE(listing(out).empty());
+}
+
+TEST_F(FaultTest, LockedJoinedFileKeepsItselfAndEverySplitFile) {
+    const std::string parts = folder("parts"), out = folder("out");
+    const auto names = makeSeries(parts, 3);
+    WriteFile(out + "joined", "old");
+    Locked lock(out + "joined");
+    if (!lock.active()) GTEST_SKIP() << "no way to lock a file here";
+    EXPECT_EQ(cli({"join", names[0], "--to", out + "joined", "--delete"}), 1);
+    EXPECT_TRUE(result.err.ends_with(kJoinFailed)) << result.err;
+    EXPECT_EQ(ReadFile(out + "joined"), "old");
+    EXPECT_EQ(listing(parts).size(), 3u);
+}
+
+struct LinkRow {
+    const char* name;
+    void (*link)(const std::string& target, const std::string& linkPath);
+};
+
+class SplitOntoSourceTest : public FaultTest, public ::testing::WithParamInterface<LinkRow> {};
+
+// A split file whose name already leads to the source would overwrite the source
+// with a piece of itself: refused before anything is written.
+TEST_P(SplitOntoSourceTest, IsRefusedBeforeWriting) {
+    const std::string out = folder("out");
+    GetParam().link(source, out + "src.bin.0001");
+    EXPECT_EQ(cli({"split", source, "--count", "3", "--to", out}), 3);
+    EXPECT_EQ(result.err, "Split file '" + out + "src.bin.0001' is the file to split itself. "
+                                                 "Choose another folder to save to.\n");
+    EXPECT_EQ(listing(out), std::set<std::string>{"src.bin.0001"});
+    EXPECT_EQ(ReadFile(source), bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, SplitOntoSourceTest,
+                         ::testing::Values(LinkRow{"SymbolicLink",
+                                                   [](const std::string& target, const std::string& at) {
+                                                       std::filesystem::create_symlink(target, at);
+                                                   }},
+                                           LinkRow{"HardLink",
+                                                   [](const std::string& target, const std::string& at) {
+                                                       std::filesystem::create_hard_link(target, at);
+                                                   }}),
+                         RowName());
+
+// A host that, at its n-th yield, does something to the files behind the run's back.
+class MeddlingHost : public RecordingHost {
+public:
+    int atYield = 0;
+    std::function<void()> meddle;
+    void YieldToEvents() override {
+        RecordingHost::YieldToEvents();
+        if (yields == atYield) meddle();
+    }
+};
+
+struct MeddleRow {
+    const char* name;
+    void (*meddle)(const std::string& splitFile);
+};
+
+class SplitFileChangesTest : public FaultTest, public ::testing::WithParamInterface<MeddleRow> {};
+
+TEST_P(SplitFileChangesTest, BetweenDiscoveryAndCopyEndsTheJoinKeepingTheRest) {
+    const std::string parts = folder("parts"), out = folder("out");
+    const auto names = makeSeries(parts, 4);
+    MeddlingHost host;
+    host.atYield = 2;
+    host.meddle = [&] { GetParam().meddle(names[2]); };
+    EXPECT_THROW(RunJoin(names[0], out + "joined", true, SpeedBufferSize("5x"), host), ApplicationEnded);
+    EXPECT_EQ(host.messages, std::vector<std::string>{kJoinCopyFailedMessage});
+    EXPECT_EQ(ReadFile(out + "joined"), bytes.substr(0, 2 * 614400));
+    EXPECT_FALSE(Exists(names[0]));
+    EXPECT_FALSE(Exists(names[1]));
+    EXPECT_EQ(ReadFile(names[3]), bytes.substr(3 * 614400, 614400));
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, SplitFileChangesTest,
+                         ::testing::Values(MeddleRow{"Vanishes", [](const std::string& file) { std::filesystem::remove(file); }},
+                                           MeddleRow{"BecomesUnreadable",
+                                                     [](const std::string& file) {
+                                                         std::filesystem::remove(file);
+                                                         std::filesystem::create_directory(file);
+                                                     }}),
+                         RowName());
+
+struct PathRow {
+    const char* name;
+    const char* fileName;
+};
+
+class AwkwardPathTest : public FaultTest, public ::testing::WithParamInterface<PathRow> {};
+
+TEST_P(AwkwardPathTest, SplitAndJoinBackThroughTheCommandLine) {
+    const std::string parts = folder(std::string("parts of ") + GetParam().fileName);
+    const std::string name = GetParam().fileName;
+    std::filesystem::rename(source, dir.file(name));
+    ASSERT_EQ(cli({"split", "--count", "3", "--to", parts, "--", name}), 0) << result.err;
+    ASSERT_EQ(cli({"join", "--to", dir.file("joined " + name), "--", parts + name + ".0000"}), 0) << result.err;
+    EXPECT_EQ(ReadFile(dir.file("joined " + name)), bytes);
+    EXPECT_EQ(listing(parts).size(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, AwkwardPathTest,
+                         ::testing::Values(PathRow{"Blanks", "my movie  .avi"}, PathRow{"NonAscii", "Ünïcødé ✓.bin"},
+                                           PathRow{"LeadingDash", "-movie.avi"},
+                                           PathRow{"LeadingDoubleDash", "--movie.avi"},
+                                           PathRow{"Quotes", "it's \"x\".bin"}),
+                         RowName());
+
+TEST_F(FaultTest, BackslashInANameSplitsBesideTheSource) {
+    const std::string name = dir.file("back\\slash.bin");
+    std::filesystem::rename(source, name);
+    ASSERT_EQ(cli({"split", name, "--count", "2"}), 0) << result.err;
+    EXPECT_EQ(ReadFile(name + ".0000") + ReadFile(name + ".0001"), bytes);
+    ASSERT_EQ(cli({"join", name + ".0000", "--to", dir.file("joined")}), 0) << result.err;
+    EXPECT_EQ(ReadFile(dir.file("joined")), bytes);
+}
