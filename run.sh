@@ -6,4 +6,8 @@ source "$KESTROVA_ROOT/scripts/common.sh"
 
 install_missing
 build "$KESTROVA_ROOT/build" -DKESTROVA_TESTS=OFF
-exec "$KESTROVA_ROOT/build/cli/kestrova-cli" --help
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    echo "No display (neither DISPLAY nor WAYLAND_DISPLAY is set), so no windows; try build/cli/kestrova-cli --help"
+    exit 0
+fi
+exec "$KESTROVA_ROOT/build/app/kestrova"

@@ -1,7 +1,8 @@
 # Shared by run.sh and test.sh: install what is missing, then configure and build.
 # Sourced, not run.
 
-KESTROVA_PACKAGES=(g++ cmake make libgtest-dev)
+# qt6-wayland lets the windows open on a Wayland desktop without XWayland.
+KESTROVA_PACKAGES=(g++ cmake make libgtest-dev qt6-base-dev qt6-svg-dev qt6-wayland)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

@@ -1,0 +1,468 @@
+// The program's own dialogs: their frame and layout, the hover buttons, the
+// message dialogs' ShowMessage, the summaries' buttons and the keys they ignore.
+#include "tests/ui/dialog_watch.h"
+#include "ui/clickable_label.h"
+#include "ui/frmJoinMsg.h"
+#include "ui/frmJoinSummary.h"
+#include "ui/frmNotice.h"
+#include "ui/frmSplitMsg.h"
+#include "ui/frmSplitSummary.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+using namespace kestrova;
+using kestrova::testing::DialogWatch;
+
+namespace {
+
+std::unique_ptr<DialogWindow> NewDialog(const QString& name) {
+    if (name == "frmSplitMsg") return std::make_unique<frmSplitMsg>();
+    if (name == "frmJoinMsg") return std::make_unique<frmJoinMsg>();
+    if (name == "frmNotice") return std::make_unique<frmNotice>();
+    if (name == "frmSplitSummary") return std::make_unique<frmSplitSummary>();
+    if (name == "frmJoinSummary") return std::make_unique<frmJoinSummary>();
+    return nullptr;
+}
+
+void AddDialogRows() {
+    QTest::addColumn<QString>("dialog");
+    for (const char* name :
+         {"frmSplitMsg", "frmJoinMsg", "frmNotice", "frmSplitSummary", "frmJoinSummary"})
+        QTest::newRow(name) << name;
+}
+
+QWidget* Control(QWidget* dialog, const QString& name) {
+    return dialog->findChild<QWidget*>(name);
+}
+
+// Moves the pointer over the middle of the control. It glides a pixel on, because
+// Qt drops a move to where the pointer already is, which it may be when the
+// window stands where the last test's window stood.
+void PointAt(QWidget* control) {
+    QVERIFY2(control, "no such control");
+    const QPoint middle = control->rect().center();
+    QTest::mouseMove(control, middle);
+    QTest::mouseMove(control, middle + QPoint(1, 0));
+}
+
+// A point of the dialog where no control lies.
+QPoint BarePoint(QWidget* dialog) {
+    for (int y = dialog->height() - 2; y > 0; y -= 3)
+        for (int x = 2; x < dialog->width(); x += 3)
+            if (!dialog->childAt(x, y)) return {x, y};
+    return {};
+}
+
+} // namespace
+
+class DialogsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void dialogsHaveTheirFrameAndTitle_data() {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QSize>("clientArea");
+        QTest::addColumn<QSize>("titleBand");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QPoint>("titlePlace");
+        QTest::newRow("frmSplitMsg") << "frmSplitMsg" << QSize(313, 143) << QSize(315, 47)
+                                     << "Split Message..." << QPoint(18, 10);
+        QTest::newRow("frmJoinMsg") << "frmJoinMsg" << QSize(313, 143) << QSize(315, 47)
+                                    << "Split Message..." << QPoint(18, 10);
+        QTest::newRow("frmNotice") << "frmNotice" << QSize(343, 224) << QSize(345, 46)
+                                   << "Legal Notice" << QPoint(23, 10);
+        QTest::newRow("frmSplitSummary") << "frmSplitSummary" << QSize(353, 384) << QSize(354, 47)
+                                         << "Split Summary" << QPoint(19, 11);
+        QTest::newRow("frmJoinSummary") << "frmJoinSummary" << QSize(353, 254) << QSize(354, 47)
+                                        << "Join Summary" << QPoint(19, 11);
+    }
+    void dialogsHaveTheirFrameAndTitle() {
+        QFETCH(QString, dialog);
+        QFETCH(QSize, clientArea);
+        QFETCH(QSize, titleBand);
+        QFETCH(QString, title);
+        QFETCH(QPoint, titlePlace);
+        auto window = NewDialog(dialog);
+
+        QCOMPARE(window->size(), clientArea);
+        QCOMPARE(window->minimumSize(), clientArea);
+        QCOMPARE(window->maximumSize(), clientArea);
+        QVERIFY(window->windowFlags() & Qt::FramelessWindowHint);
+        QCOMPARE(window->windowType(), Qt::Dialog);
+        const QPoint screenMiddle = window->screen()->availableGeometry().center();
+        QVERIFY2((window->geometry().center() - screenMiddle).manhattanLength() <= 2, qPrintable(QString("%1,%2 %3x%4 vs %5,%6").arg(window->x()).arg(window->y()).arg(window->width()).arg(window->height()).arg(screenMiddle.x()).arg(screenMiddle.y())));
+        QCOMPARE(window->palette().color(QPalette::Window), QColor(238, 247, 255));
+
+        QCOMPARE(window->Picture1->geometry(), QRect(QPoint(0, 0), titleBand));
+        QCOMPARE(window->Picture1->palette().color(QPalette::Window), QColor(255, 128, 0));
+        QCOMPARE(window->Label1->text(), title);
+        QCOMPARE(window->Label1->pos(), titlePlace);
+        QCOMPARE(window->Label1->font().pointSizeF(), 15.75);
+        QVERIFY(window->Label1->font().bold() && window->Label1->font().italic());
+    }
+
+    void buttonsSitWhereDesigned_data() {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("picture");
+        QTest::addColumn<QPoint>("place");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("highlight");
+        QTest::addColumn<QString>("highlightCaption");
+        QTest::newRow("message OK") << "frmSplitMsg" << "Picture10" << QPoint(228, 117)
+                                    << "Label14" << "OK" << "Picture2" << "Label3";
+        QTest::newRow("notice OK") << "frmNotice" << "Picture10" << QPoint(253, 194) << "Label14"
+                                   << "OK" << "Picture2" << "Label4";
+        QTest::newRow("split summary Split") << "frmSplitSummary" << "Picture9" << QPoint(186, 355)
+                                             << "Label19" << "Split..." << "Picture3" << "Label16";
+        QTest::newRow("split summary Cancel") << "frmSplitSummary" << "Picture10"
+                                              << QPoint(267, 355) << "Label14" << "Cancel"
+                                              << "Picture2" << "Label15";
+        QTest::newRow("join summary Join") << "frmJoinSummary" << "Picture9" << QPoint(193, 224)
+                                           << "Label19" << "Join..." << "Picture3" << "Label16";
+        QTest::newRow("join summary Cancel") << "frmJoinSummary" << "Picture10" << QPoint(274, 224)
+                                             << "Label14" << "Cancel" << "Picture2" << "Label15";
+    }
+    void buttonsSitWhereDesigned() {
+        QFETCH(QString, dialog);
+        QFETCH(QString, picture);
+        QFETCH(QPoint, place);
+        QFETCH(QString, caption);
+        QFETCH(QString, text);
+        QFETCH(QString, highlight);
+        QFETCH(QString, highlightCaption);
+        auto window = NewDialog(dialog);
+        auto* button = qobject_cast<QLabel*>(Control(window.get(), picture));
+        auto* lit = qobject_cast<QLabel*>(Control(window.get(), highlight));
+        auto* label = qobject_cast<QLabel*>(Control(window.get(), caption));
+        auto* litLabel = qobject_cast<QLabel*>(Control(window.get(), highlightCaption));
+        QVERIFY(button && lit && label && litLabel);
+
+        QCOMPARE(button->geometry(), QRect(place, QSize(68, 20)));
+        QCOMPARE(lit->size(), QSize(68, 20));
+        QVERIFY(!button->pixmap().isNull() && !lit->pixmap().isNull());
+        QVERIFY(button->pixmap().toImage() != lit->pixmap().toImage());
+        QCOMPARE(label->parentWidget(), button);
+        QCOMPARE(litLabel->parentWidget(), lit);
+        QCOMPARE(label->text(), text);
+        QCOMPARE(litLabel->text(), text);
+        QCOMPARE(litLabel->pos(), label->pos());
+        QCOMPARE(label->font().pointSizeF(), 8.25);
+        QVERIFY(lit->isHidden());
+        for (QWidget* part : {static_cast<QWidget*>(button), static_cast<QWidget*>(lit),
+                              static_cast<QWidget*>(label), static_cast<QWidget*>(litLabel)})
+            QCOMPARE(part->cursor().shape(), Qt::PointingHandCursor);
+    }
+
+    void summaryFieldsSitWhereDesigned_data() {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("heading");
+        QTest::addColumn<QString>("headingText");
+        QTest::addColumn<QPoint>("headingPlace");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QRect>("fieldPlace");
+        const QString split = "frmSplitSummary";
+        const QString join = "frmJoinSummary";
+        QTest::newRow("split Text1") << split << "Label2" << "Input File Name:" << QPoint(15, 61)
+                                     << "Text1" << QRect(15, 80, 322, 19);
+        QTest::newRow("split Text2") << split << "Label3" << "Input File Size:" << QPoint(15, 109)
+                                     << "Text2" << QRect(15, 128, 322, 19);
+        QTest::newRow("split Text3") << split << "Label4" << "Output File Name:" << QPoint(15, 157)
+                                     << "Text3" << QRect(15, 176, 322, 19);
+        QTest::newRow("split Text4") << split << "Label10" << "Output File Directory:"
+                                     << QPoint(15, 205) << "Text4" << QRect(15, 225, 322, 19);
+        QTest::newRow("split Text5") << split << "Label5" << "Output File Size:" << QPoint(15, 255)
+                                     << "Text5" << QRect(15, 275, 322, 21);
+        QTest::newRow("split Text6") << split << "Label6" << "No# of Output Files:"
+                                     << QPoint(15, 306) << "Text6" << QRect(15, 326, 322, 19);
+        QTest::newRow("join Text1") << join << "Label2" << "Input File Name:" << QPoint(15, 61)
+                                    << "Text1" << QRect(15, 80, 322, 19);
+        QTest::newRow("join Text2") << join << "Label3" << "Output File Name:" << QPoint(15, 109)
+                                    << "Text2" << QRect(15, 128, 322, 19);
+        QTest::newRow("join Text3") << join << "Label4" << "Output File Directory:"
+                                    << QPoint(15, 157) << "Text3" << QRect(15, 176, 322, 19);
+    }
+    void summaryFieldsSitWhereDesigned() {
+        QFETCH(QString, dialog);
+        QFETCH(QString, heading);
+        QFETCH(QString, headingText);
+        QFETCH(QPoint, headingPlace);
+        QFETCH(QString, field);
+        QFETCH(QRect, fieldPlace);
+        auto window = NewDialog(dialog);
+        auto* label = qobject_cast<QLabel*>(Control(window.get(), heading));
+        auto* box = qobject_cast<QLineEdit*>(Control(window.get(), field));
+        QVERIFY(label && box);
+        QCOMPARE(label->text(), headingText);
+        QCOMPARE(label->pos(), headingPlace);
+        QVERIFY(label->font().bold());
+        QCOMPARE(box->geometry(), fieldPlace);
+        QCOMPARE(box->text(), field);
+        QVERIFY(!box->hasFrame());
+        QCOMPARE(box->palette().color(QPalette::Base), QColor(238, 247, 255));
+    }
+
+    void noticeShowsItsThreeTexts() {
+        frmNotice notice;
+        QCOMPARE(notice.Label2->text(), QString("Always make a backup of the original file that "
+                                                "you wish to split/join before proceeding."));
+        QCOMPARE(notice.Label3->text(), QString("Harnwick Software will not be responsible for any "
+                                                "loss or damage of files caused by using Kestrova!"));
+        QCOMPARE(notice.Label5->text(), QString("Kestrova! is 100% safe when used properly."));
+        QCOMPARE(notice.Label3->geometry(), QRect(23, 104, 307, 48));
+        QVERIFY(notice.Label3->wordWrap());
+    }
+
+    void messageDialogOpenedTwiceShowsOnlyTheNewText_data() {
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("frmSplitMsg") << "frmSplitMsg";
+        QTest::newRow("frmJoinMsg") << "frmJoinMsg";
+    }
+    void messageDialogOpenedTwiceShowsOnlyTheNewText() {
+        QFETCH(QString, dialog);
+        const auto show = dialog == "frmSplitMsg" ? &frmSplitMsg::ShowMessage
+                                                  : &frmJoinMsg::ShowMessage;
+        QStringList texts;
+        QList<bool> litAtOpening;
+        QStringList classes;
+        DialogWatch<MessageDialog> watch([&](MessageDialog* message) {
+            texts.append(message->Label2->text());
+            litAtOpening.append(message->Picture2->isVisible());
+            classes.append(message->metaObject()->className());
+            // Leave the first one lit, closed through its highlight.
+            PointAt(message->Picture10);
+            QTest::mouseClick(message->Picture2, Qt::LeftButton);
+        });
+
+        show("Enter the name of the file to split.", nullptr);
+        show("Split Complete!", nullptr);
+
+        QCOMPARE(texts, (QStringList{"Enter the name of the file to split.", "Split Complete!"}));
+        QCOMPARE(litAtOpening, (QList<bool>{false, false}));
+        QCOMPARE(classes, (QStringList{"kestrova::" + dialog, "kestrova::" + dialog}));
+        QVERIFY(!watch.leftOpen);
+    }
+
+    void messageWrapsInsideItsPlace() {
+        frmSplitMsg message;
+        message.Label2->setText("File 'C:\\a very long folder name\\and a long file name.avi' "
+                                "not found or some unexpected error");
+        QVERIFY(message.Label2->wordWrap());
+        QCOMPARE(message.Label2->geometry(), QRect(17, 60, 280, 54));
+    }
+
+    void enterEscapeAndCloseDoNothing_data() { AddDialogRows(); }
+    void enterEscapeAndCloseDoNothing() {
+        QFETCH(QString, dialog);
+        auto window = NewDialog(dialog);
+        QList<bool> openAfter;
+        QTimer::singleShot(0, window.get(), [&] {
+            for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+                QTest::keyClick(window->windowHandle(), key);
+                openAfter.append(window->isVisible());
+            }
+            window->close();
+            openAfter.append(window->isVisible());
+            QTest::mouseClick(Control(window.get(), "Picture10"), Qt::LeftButton);
+        });
+        QTimer unstick;
+        unstick.setSingleShot(true);
+        connect(&unstick, &QTimer::timeout, window.get(), [&] { window->QDialog::done(-1); });
+        unstick.start(30000);
+
+        const int result = window->exec();
+
+        QCOMPARE(openAfter, (QList<bool>{true, true, true, true}));
+        QVERIFY(result != -1);
+        QVERIFY(!window->isVisible());
+    }
+
+    void pointingAtButtonOrCaptionLightsIt_data() {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("pointAt");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("highlight");
+        QTest::newRow("message button") << "frmSplitMsg" << "Picture10" << "Picture10" << "Picture2";
+        QTest::newRow("message caption") << "frmJoinMsg" << "Label14" << "Picture10" << "Picture2";
+        QTest::newRow("notice button") << "frmNotice" << "Picture10" << "Picture10" << "Picture2";
+        QTest::newRow("notice caption") << "frmNotice" << "Label14" << "Picture10" << "Picture2";
+        QTest::newRow("Split button") << "frmSplitSummary" << "Picture9" << "Picture9" << "Picture3";
+        QTest::newRow("Split caption") << "frmSplitSummary" << "Label19" << "Picture9" << "Picture3";
+        QTest::newRow("Cancel caption") << "frmSplitSummary" << "Label14" << "Picture10"
+                                        << "Picture2";
+        QTest::newRow("Join button") << "frmJoinSummary" << "Picture9" << "Picture9" << "Picture3";
+        QTest::newRow("Join caption") << "frmJoinSummary" << "Label19" << "Picture9" << "Picture3";
+        QTest::newRow("Cancel button") << "frmJoinSummary" << "Picture10" << "Picture10"
+                                       << "Picture2";
+    }
+    void pointingAtButtonOrCaptionLightsIt() {
+        QFETCH(QString, dialog);
+        QFETCH(QString, pointAt);
+        QFETCH(QString, button);
+        QFETCH(QString, highlight);
+        auto window = NewDialog(dialog);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QWidget* lit = Control(window.get(), highlight);
+        QVERIFY(lit);
+        QVERIFY(lit->isHidden());
+
+        PointAt(Control(window.get(), pointAt));
+
+        QVERIFY(lit->isVisible());
+        QCOMPARE(lit->geometry(), Control(window.get(), button)->geometry());
+    }
+
+    void highlightStaysLitOverBandTextsAndItself_data() {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("moveOnTo");
+        QTest::newRow("message title band") << "frmSplitMsg" << "Picture1";
+        QTest::newRow("message title") << "frmSplitMsg" << "Label1";
+        QTest::newRow("message text") << "frmSplitMsg" << "Label2";
+        QTest::newRow("message highlight") << "frmSplitMsg" << "Picture2";
+        QTest::newRow("message highlight caption") << "frmSplitMsg" << "Label3";
+        QTest::newRow("notice text") << "frmNotice" << "Label3";
+        QTest::newRow("summary heading") << "frmSplitSummary" << "Label5";
+        QTest::newRow("summary text box") << "frmSplitSummary" << "Text5";
+        QTest::newRow("join summary text box") << "frmJoinSummary" << "Text1";
+    }
+    void highlightStaysLitOverBandTextsAndItself() {
+        QFETCH(QString, dialog);
+        QFETCH(QString, moveOnTo);
+        auto window = NewDialog(dialog);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QWidget* lit = Control(window.get(), "Picture2");
+        PointAt(Control(window.get(), "Picture10"));
+        QVERIFY(lit->isVisible());
+
+        QWidget* target = Control(window.get(), moveOnTo);
+        QVERIFY(target);
+        if (target == window->Picture1) {
+            // The band's own surface, beside the title.
+            const QPoint beside(window->width() - 4, 4);
+            QCOMPARE(window->childAt(beside), target);
+            QTest::mouseMove(window.get(), beside);
+        } else {
+            PointAt(target);
+        }
+
+        QVERIFY(lit->isVisible());
+    }
+
+    void bareBackgroundTurnsBothHighlightsOff_data() {
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("frmSplitSummary") << "frmSplitSummary";
+        QTest::newRow("frmJoinSummary") << "frmJoinSummary";
+    }
+    void bareBackgroundTurnsBothHighlightsOff() {
+        QFETCH(QString, dialog);
+        auto window = NewDialog(dialog);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QWidget* mainLit = Control(window.get(), "Picture3");
+        QWidget* cancelLit = Control(window.get(), "Picture2");
+
+        PointAt(Control(window.get(), "Picture9"));
+        PointAt(Control(window.get(), "Label14"));
+        QVERIFY(mainLit->isVisible());
+        QVERIFY(cancelLit->isVisible());
+
+        const QPoint bare = BarePoint(window.get());
+        QVERIFY(!bare.isNull());
+        QTest::mouseMove(window.get(), bare);
+        QVERIFY(!mainLit->isVisible());
+        QVERIFY(!cancelLit->isVisible());
+
+        PointAt(Control(window.get(), "Label19"));
+        QVERIFY(mainLit->isVisible());
+        QVERIFY(!cancelLit->isVisible());
+    }
+
+    void messageBackgroundTurnsHighlightOff() {
+        frmSplitMsg message;
+        message.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&message));
+        PointAt(message.Label14);
+        QVERIFY(message.Picture2->isVisible());
+        const QPoint bare = BarePoint(&message);
+        QVERIFY(!bare.isNull());
+        QTest::mouseMove(&message, bare);
+        QVERIFY(!message.Picture2->isVisible());
+    }
+
+    void everyPartOfAButtonDoesItsAction_data() {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("lightFirst"); // the button to point at before the click
+        QTest::addColumn<QString>("clickOn");
+        QTest::addColumn<int>("runsStarted");
+        QTest::newRow("message button") << "frmSplitMsg" << "" << "Picture10" << 0;
+        QTest::newRow("message caption") << "frmJoinMsg" << "" << "Label14" << 0;
+        QTest::newRow("message highlight") << "frmSplitMsg" << "Picture10" << "Picture2" << 0;
+        QTest::newRow("message highlight caption") << "frmJoinMsg" << "Label14" << "Label3" << 0;
+        QTest::newRow("notice highlight caption") << "frmNotice" << "Picture10" << "Label4" << 0;
+        QTest::newRow("Split button") << "frmSplitSummary" << "" << "Picture9" << 1;
+        QTest::newRow("Split caption") << "frmSplitSummary" << "" << "Label19" << 1;
+        QTest::newRow("Split highlight") << "frmSplitSummary" << "Picture9" << "Picture3" << 1;
+        QTest::newRow("Split highlight caption") << "frmSplitSummary" << "Label19" << "Label16"
+                                                 << 1;
+        QTest::newRow("split Cancel button") << "frmSplitSummary" << "" << "Picture10" << 0;
+        QTest::newRow("split Cancel highlight caption") << "frmSplitSummary" << "Picture10"
+                                                        << "Label15" << 0;
+        QTest::newRow("Join caption") << "frmJoinSummary" << "" << "Label19" << 1;
+        QTest::newRow("Join highlight") << "frmJoinSummary" << "Picture9" << "Picture3" << 1;
+        QTest::newRow("join Cancel highlight") << "frmJoinSummary" << "Label14" << "Picture2" << 0;
+    }
+    void everyPartOfAButtonDoesItsAction() {
+        QFETCH(QString, dialog);
+        QFETCH(QString, lightFirst);
+        QFETCH(QString, clickOn);
+        QFETCH(int, runsStarted);
+        auto window = NewDialog(dialog);
+        // A run starts inside the click, after the summary has closed and while
+        // its modal showing has not yet returned.
+        int runs = 0;
+        bool summaryOpenDuringRun = true;
+        bool execReturned = false;
+        const auto run = [&] {
+            ++runs;
+            summaryOpenDuringRun = window->isVisible();
+            QVERIFY(!execReturned);
+        };
+        if (auto* split = qobject_cast<frmSplitSummary*>(window.get()))
+            connect(split, &frmSplitSummary::startSplit, this, run);
+        if (auto* join = qobject_cast<frmJoinSummary*>(window.get()))
+            connect(join, &frmJoinSummary::startJoin, this, run);
+
+        bool targetVisible = false;
+        QTimer::singleShot(0, window.get(), [&] {
+            if (!lightFirst.isEmpty()) PointAt(Control(window.get(), lightFirst));
+            QWidget* target = Control(window.get(), clickOn);
+            QVERIFY2(target, "no such control");
+            targetVisible = target->isVisible();
+            QTest::mouseClick(target, Qt::LeftButton);
+        });
+        QTimer unstick;
+        unstick.setSingleShot(true);
+        connect(&unstick, &QTimer::timeout, window.get(), [&] { window->QDialog::done(-1); });
+        unstick.start(30000);
+
+        const int result = window->exec();
+        execReturned = true;
+
+        QVERIFY(result != -1);
+        QVERIFY(!window->isVisible());
+        QVERIFY(targetVisible);
+        QCOMPARE(runs, runsStarted);
+        if (runs > 0) QVERIFY(!summaryOpenDuringRun);
+    }
+};
+
+QTEST_MAIN(DialogsTest)
+#include "dialogs_test.moc"

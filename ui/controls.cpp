@@ -1,0 +1,91 @@
+#include "ui/controls.h"
+
+#include "ui/artwork.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPalette>
+
+namespace kestrova {
+
+QRect ToPixels(const Twips& place) {
+    return {ToPixels(place.left), ToPixels(place.top), ToPixels(place.width),
+            ToPixels(place.height)};
+}
+
+QColor ButtonTextColour() { return QApplication::palette().color(QPalette::ButtonText); }
+
+namespace {
+
+QFont WithStyle(QFont font, double points, int style) {
+    font.setPointSizeF(points);
+    font.setBold((style & Bold) != 0);
+    font.setItalic((style & Italic) != 0);
+    font.setUnderline((style & Underline) != 0);
+    return font;
+}
+
+} // namespace
+
+QFont Verdana(double points, int style) { return WithStyle(QFont("Verdana"), points, style); }
+
+QFont Tahoma(double points, int style) { return WithStyle(QFont("Tahoma"), points, style); }
+
+void Paint(QWidget* widget, QColor colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+QWidget* NewBand(QWidget* container, const char* name, const Twips& place, QColor colour) {
+    auto* band = new QWidget(container);
+    band->setObjectName(name);
+    band->setGeometry(ToPixels(place));
+    Paint(band, colour);
+    return band;
+}
+
+QLineEdit* NewTextBox(QWidget* container, const char* name, const Twips& place,
+                      const QString& text, const QFont& font, QColor background) {
+    auto* box = new QLineEdit(text, container);
+    box->setObjectName(name);
+    box->setGeometry(ToPixels(place));
+    box->setFont(font);
+    box->setFrame(false);
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Base, background);
+    box->setPalette(palette);
+    return box;
+}
+
+namespace detail {
+
+void SetUpLabel(QLabel* label, const char* name, const Twips& place, const QString& text,
+                const QFont& font, QColor colour) {
+    label->setObjectName(name);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    label->setText(text);
+    if (place.width > 0) {
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setGeometry(ToPixels(place));
+    } else {
+        label->move(ToPixels(place.left), ToPixels(place.top));
+        label->adjustSize();
+    }
+}
+
+void SetUpImage(QLabel* image, const char* name, const Twips& place, const char* picture) {
+    const QRect pixels = ToPixels(place);
+    image->setObjectName(name);
+    image->setGeometry(pixels);
+    image->setPixmap(Artwork(picture, pixels.size()));
+}
+
+} // namespace detail
+
+} // namespace kestrova

@@ -1,0 +1,91 @@
+// The vocabulary of the window layouts: places in twips, the program's colours
+// and fonts, and one function per kind of control, so that each window can write
+// its controls down the way its design table lists them.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QLabel>
+#include <QRect>
+#include <QString>
+
+class QLineEdit;
+
+namespace kestrova {
+
+// A place as the designs give it, in twips: left, top and, where the design
+// fixes them, width and height. 15 twips make one pixel.
+struct Twips {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+};
+
+constexpr int ToPixels(int twips) { return twips / 15; }
+QRect ToPixels(const Twips& place);
+
+// A colour as the designs store it, blue-green-red (&H00BBGGRR&).
+constexpr QRgb FromBgr(unsigned bgr) {
+    return qRgb(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
+                static_cast<int>((bgr >> 16) & 0xFF));
+}
+
+inline constexpr QRgb kMainBodyColour = FromBgr(0x00DC7E5A);   // 90, 126, 220
+inline constexpr QRgb kHeaderBandColour = FromBgr(0x009B2F00); // 0, 47, 155
+inline constexpr QRgb kMainTextColour = FromBgr(0x00FFFFFF);   // 255, 255, 255
+inline constexpr QRgb kDialogBodyColour = FromBgr(0x00FFF7EE); // 238, 247, 255
+inline constexpr QRgb kTitleBandColour = FromBgr(0x000080FF);  // 255, 128, 0
+
+// The system's button-text colour, in which the dialogs draw their labels.
+QColor ButtonTextColour();
+
+enum FontStyle { Plain = 0, Bold = 1, Italic = 2, Underline = 4 };
+
+// Asked for by name; the system's font matching picks a stand-in where it is missing.
+QFont Verdana(double points, int style = Plain);
+QFont Tahoma(double points, int style = Plain);
+
+// Fills a window or band with one colour.
+void Paint(QWidget* widget, QColor colour);
+
+// A borderless band of one colour that holds other controls.
+QWidget* NewBand(QWidget* container, const char* name, const Twips& place, QColor colour);
+
+// A transparent label. Without a width it is sized to its text; with one, the
+// text wraps at word boundaries inside the place and what does not fit is cut off.
+template <class Label = QLabel>
+Label* NewLabel(QWidget* container, const char* name, const Twips& place, const QString& text,
+                const QFont& font, QColor colour);
+
+// An image showing one picture of the artwork, drawn at the place's size, with
+// whatever lies behind it showing through its transparent parts.
+template <class Image = QLabel>
+Image* NewImage(QWidget* container, const char* name, const Twips& place, const char* picture);
+
+// A borderless text box on the given background.
+QLineEdit* NewTextBox(QWidget* container, const char* name, const Twips& place,
+                      const QString& text, const QFont& font, QColor background);
+
+namespace detail {
+void SetUpLabel(QLabel* label, const char* name, const Twips& place, const QString& text,
+                const QFont& font, QColor colour);
+void SetUpImage(QLabel* image, const char* name, const Twips& place, const char* picture);
+} // namespace detail
+
+template <class Label>
+Label* NewLabel(QWidget* container, const char* name, const Twips& place, const QString& text,
+                const QFont& font, QColor colour) {
+    auto* label = new Label(container);
+    detail::SetUpLabel(label, name, place, text, font, colour);
+    return label;
+}
+
+template <class Image>
+Image* NewImage(QWidget* container, const char* name, const Twips& place, const char* picture) {
+    auto* image = new Image(container);
+    detail::SetUpImage(image, name, place, picture);
+    return image;
+}
+
+} // namespace kestrova

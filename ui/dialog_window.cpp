@@ -1,0 +1,54 @@
+#include "ui/dialog_window.h"
+
+#include "ui/hover_button.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QLabel>
+#include <QScreen>
+#include <QStyle>
+
+namespace kestrova {
+
+DialogWindow::DialogWindow(QWidget* parent, const Twips& clientArea, const Twips& titleBand,
+                           const QString& title, const Twips& titlePlace)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
+    Picture1 = NewBand(this, "Picture1", titleBand, kTitleBandColour);
+    Label1 = NewLabel(Picture1, "Label1", titlePlace, title, Verdana(15.75, Bold | Italic),
+                      ButtonTextColour());
+
+    Paint(this, kDialogBodyColour);
+    setFixedSize(ToPixels(clientArea).size());
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
+                                    screen()->availableGeometry()));
+    setMouseTracking(true);
+}
+
+HoverButton* DialogWindow::AddHoverButton(const HoverButtonDesign& design) {
+    buttons_.push_back(new HoverButton(this, design));
+    return buttons_.back();
+}
+
+QLabel* DialogWindow::NewHeading(const char* name, const Twips& place, const QString& text) {
+    return NewLabel(this, name, place, text, Verdana(9, Bold), ButtonTextColour());
+}
+
+QLineEdit* DialogWindow::NewField(const char* name, const Twips& place) {
+    return NewTextBox(this, name, place, name, Verdana(8.25), kDialogBodyColour);
+}
+
+void DialogWindow::Unload() { QDialog::done(QDialog::Accepted); }
+
+void DialogWindow::keyPressEvent(QKeyEvent* event) {
+    // Skips QDialog's handling, which would close the dialog on Escape and press
+    // a default button on Enter.
+    QWidget::keyPressEvent(event);
+}
+
+void DialogWindow::mouseMoveEvent(QMouseEvent* event) {
+    // A move that a control under the pointer passed on is not one over the bare body.
+    if (childAt(event->position().toPoint())) return;
+    for (HoverButton* button : buttons_) button->HideHighlight();
+}
+
+} // namespace kestrova

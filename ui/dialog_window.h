@@ -1,0 +1,49 @@
+// What the program's own dialogs share: a fixed frame without a title bar, centred
+// and kept out of the task bar; the pale body under an orange title band; no
+// keyboard handling; and hover buttons whose highlights go off over the bare body.
+#pragma once
+
+#include "ui/controls.h"
+
+#include <QDialog>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+
+namespace kestrova {
+
+class HoverButton;
+struct HoverButtonDesign;
+
+class DialogWindow : public QDialog {
+    Q_OBJECT
+public:
+    QWidget* Picture1; // the title band
+    QLabel* Label1;    // the title
+
+    // Escape (or the window manager) cannot close a dialog: only its buttons do.
+    void reject() override {}
+
+protected:
+    DialogWindow(QWidget* parent, const Twips& clientArea, const Twips& titleBand,
+                 const QString& title, const Twips& titlePlace);
+
+    HoverButton* AddHoverButton(const HoverButtonDesign& design);
+
+    // A summary's field: a heading sized to its text and a borderless text box
+    // under it that shows its own name until the caller fills it.
+    QLabel* NewHeading(const char* name, const Twips& place, const QString& text);
+    QLineEdit* NewField(const char* name, const Twips& place);
+
+    // Closes the dialog, ending its modal showing.
+    void Unload();
+
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    std::vector<HoverButton*> buttons_;
+};
+
+} // namespace kestrova

@@ -1,0 +1,7 @@
+#include "ui/frmChecksum.h"
+
+namespace kestrova {
+
+frmChecksum::frmChecksum() : MainWindow(Kind::Task, "Checksum") {}
+
+} // namespace kestrova

@@ -1,0 +1,18 @@
+// The message dialog of the join window and the join run.
+#pragma once
+
+#include "ui/message_dialog.h"
+
+namespace kestrova {
+
+class frmJoinMsg : public MessageDialog {
+    Q_OBJECT
+public:
+    explicit frmJoinMsg(QWidget* parent = nullptr);
+
+    // Shows the text in a fresh dialog, modally over `parent`'s window, and returns
+    // when the user has closed it.
+    static void ShowMessage(const QString& text, QWidget* parent = nullptr);
+};
+
+} // namespace kestrova

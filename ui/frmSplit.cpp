@@ -1,0 +1,7 @@
+#include "ui/frmSplit.h"
+
+namespace kestrova {
+
+frmSplit::frmSplit() : MainWindow(Kind::Task, "Split Files") {}
+
+} // namespace kestrova

@@ -1,0 +1,15 @@
+#include "ui/frmSplitMsg.h"
+
+#include <QLabel>
+
+namespace kestrova {
+
+frmSplitMsg::frmSplitMsg(QWidget* parent) : MessageDialog(parent) {}
+
+void frmSplitMsg::ShowMessage(const QString& text, QWidget* parent) {
+    frmSplitMsg dialog(parent);
+    dialog.Label2->setText(text);
+    dialog.exec();
+}
+
+} // namespace kestrova

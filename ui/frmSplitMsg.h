@@ -1,0 +1,18 @@
+// The message dialog of the split window, the split run and the checksum.
+#pragma once
+
+#include "ui/message_dialog.h"
+
+namespace kestrova {
+
+class frmSplitMsg : public MessageDialog {
+    Q_OBJECT
+public:
+    explicit frmSplitMsg(QWidget* parent = nullptr);
+
+    // Shows the text in a fresh dialog, modally over `parent`'s window, and returns
+    // when the user has closed it.
+    static void ShowMessage(const QString& text, QWidget* parent = nullptr);
+};
+
+} // namespace kestrova

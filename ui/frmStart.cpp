@@ -1,0 +1,76 @@
+#include "ui/frmStart.h"
+
+#include "ui/clickable_label.h"
+#include "ui/controls.h"
+#include "ui/frmChecksum.h"
+#include "ui/frmJoin.h"
+#include "ui/frmNotice.h"
+#include "ui/frmSplit.h"
+#include "ui/maker_website.h"
+
+#include <QLabel>
+#include <QTimer>
+
+namespace kestrova {
+
+frmStart::frmStart() : MainWindow(Kind::Menu, "Main Menu") {
+    const QFont caption = Verdana(11.25);
+    const QColor white(kMainTextColour);
+    using Image = ClickableLabel;
+    // control                         name         left  top   width height  content, look
+    Picture5 = NewImage<Image>(this,   "Picture5",  {1770, 2805, 720,  720},  "menu-split");
+    Label5 = NewLabel<Image>(this,     "Label5",    {2640, 2895}, "Split Files", caption, white);
+    Picture6 = NewImage<Image>(this,   "Picture6",  {5550, 2805, 720,  720},  "menu-join");
+    Label6 = NewLabel<Image>(this,     "Label6",    {6345, 2895}, "Join Files", caption, white);
+    Picture7 = NewImage<Image>(this,   "Picture7",  {1830, 5025, 720,  720},  "menu-checksum");
+    Label4 = NewLabel<Image>(this,     "Label4",    {2640, 4995}, "Checksum", caption, white);
+    Picture10 = NewImage<Image>(this,  "Picture10", {5550, 5025, 720,  720},  "menu-exit");
+    Label7 = NewLabel<Image>(this,     "Label7",    {6345, 4995}, "Exit", caption, white);
+    Picture8 = NewBand(this,           "Picture8",  {0,    6900, 11610, 555}, kHeaderBandColour);
+    Label8 = NewLabel<Image>(Picture8, "Label8",    {840,  135},
+                             "More software available at " + MakerHostName(),
+                             Verdana(12, Bold | Italic), white);
+    Picture9 = NewImage(this,          "Picture9",  {-195, 6870, 12120, 105}, "line-gradient");
+    // The line lies over the band's top edge, as the header's line lies under its band.
+    Picture9->raise();
+
+    connect(Picture5, &ClickableLabel::clicked, this, &frmStart::SplitFiles_Click);
+    connect(Label5, &ClickableLabel::clicked, this, &frmStart::SplitFiles_Click);
+    connect(Picture6, &ClickableLabel::clicked, this, &frmStart::JoinFiles_Click);
+    connect(Label6, &ClickableLabel::clicked, this, &frmStart::JoinFiles_Click);
+    connect(Picture7, &ClickableLabel::clicked, this, &frmStart::Checksum_Click);
+    connect(Label4, &ClickableLabel::clicked, this, &frmStart::Checksum_Click);
+    connect(Picture10, &ClickableLabel::clicked, this, &frmStart::Exit_Click);
+    connect(Label7, &ClickableLabel::clicked, this, &frmStart::Exit_Click);
+    connect(Label8, &ClickableLabel::clicked, this, &frmStart::WebLink_Click);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName("Timer1");
+    Timer1->setInterval(50);
+    connect(Timer1, &QTimer::timeout, this, &frmStart::Timer1_Timer);
+    Timer1->start();
+}
+
+void frmStart::SplitFiles_Click() { OpenTaskWindow(new frmSplit); }
+
+void frmStart::JoinFiles_Click() { OpenTaskWindow(new frmJoin); }
+
+void frmStart::Checksum_Click() { OpenTaskWindow(new frmChecksum); }
+
+void frmStart::Exit_Click() { close(); }
+
+void frmStart::Timer1_Timer() {
+    Timer1->stop();
+    frmNotice notice(this);
+    notice.exec();
+}
+
+void frmStart::TaskWindow_Unload() { show(); }
+
+void frmStart::OpenTaskWindow(MainWindow* window) {
+    connect(window, &MainWindow::unloaded, this, &frmStart::TaskWindow_Unload);
+    window->show();
+    hide();
+}
+
+} // namespace kestrova

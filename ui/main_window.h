@@ -1,0 +1,51 @@
+// What the four main windows share: the frame, the header band with the program's
+// name and the maker's link, the page title and the date line.
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+
+namespace kestrova {
+
+class ClickableLabel;
+
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    QWidget* Picture1;
+    QLabel* Picture2;
+    QLabel* Label1;
+    QLabel* Label16;
+    ClickableLabel* Label15;
+    QLabel* Picture4;
+    QLabel* Label2;
+    QLabel* Label3;
+    QLabel* Picture3;
+
+signals:
+    // A task window has been closed by the user and is about to be deleted.
+    void unloaded();
+
+protected:
+    // The menu stays loaded for the program's whole run. A task window is deleted
+    // when it closes, and names its title labels as element 1 of the control
+    // arrays Label1 and Label2 ("Label1(1)"), as its design does.
+    enum class Kind { Menu, Task };
+
+    MainWindow(Kind kind, const QString& pageTitle);
+
+    // Shows the text in this window's message dialog and returns when it is closed.
+    virtual void ShowMessage(const QString& text);
+
+    // The click on a web link: opens the maker's web site, or says why it cannot.
+    void WebLink_Click();
+
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+
+    const Kind kind_;
+};
+
+} // namespace kestrova

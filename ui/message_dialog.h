@@ -1,0 +1,27 @@
+// The message dialog of which frmSplitMsg and frmJoinMsg are two copies, title
+// included: a text under the title band and an OK button.
+#pragma once
+
+#include "ui/dialog_window.h"
+
+namespace kestrova {
+
+class ClickableLabel;
+
+class MessageDialog : public DialogWindow {
+    Q_OBJECT
+public:
+    QLabel* Label2; // the message
+    ClickableLabel* Picture10;
+    ClickableLabel* Label14;
+    ClickableLabel* Picture2;
+    ClickableLabel* Label3;
+
+protected:
+    explicit MessageDialog(QWidget* parent);
+
+private:
+    void OK_Click();
+};
+
+} // namespace kestrova
