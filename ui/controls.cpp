@@ -3,6 +3,7 @@
 #include "ui/artwork.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QPalette>
 
@@ -74,7 +75,11 @@ void SetUpLabel(QLabel* label, const char* name, const Twips& place, const QStri
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         label->setGeometry(ToPixels(place));
     } else {
-        label->move(ToPixels(place.left), ToPixels(place.top));
+        // Slanted letters such as an italic "J" reach out of the text's box; room on
+        // both sides keeps them whole while the text stays where the design puts it.
+        const int slant = font.italic() ? QFontInfo(font).pixelSize() / 5 : 0;
+        label->setContentsMargins(slant, 0, slant, 0);
+        label->move(ToPixels(place.left) - slant, ToPixels(place.top));
         label->adjustSize();
     }
 }

@@ -12,7 +12,7 @@ QString MakerHostName() { return QUrl(MakerWebAddress()).host(); }
 bool OpenMakerWebsite() { return QDesktopServices::openUrl(QUrl(MakerWebAddress())); }
 
 QString MakerWebsiteFailedMessage() {
-    return QStringLiteral("No web browser could be started for %1.").arg(MakerWebAddress());
+    return QStringLiteral("No web browser could be started for %1.").arg(MakerHostName());
 }
 
 } // namespace kestrova

@@ -1,6 +1,6 @@
 // The program's own dialogs: their frame and layout, the hover buttons, the
 // message dialogs' ShowMessage, the summaries' buttons and the keys they ignore.
-#include "tests/ui/dialog_watch.h"
+#include "tests/ui/window_testing.h"
 #include "ui/clickable_label.h"
 #include "ui/frmJoinMsg.h"
 #include "ui/frmJoinSummary.h"
@@ -18,6 +18,7 @@
 
 using namespace kestrova;
 using kestrova::testing::DialogWatch;
+using kestrova::testing::TextPlace;
 
 namespace {
 
@@ -102,7 +103,7 @@ private slots:
         QCOMPARE(window->Picture1->geometry(), QRect(QPoint(0, 0), titleBand));
         QCOMPARE(window->Picture1->palette().color(QPalette::Window), QColor(255, 128, 0));
         QCOMPARE(window->Label1->text(), title);
-        QCOMPARE(window->Label1->pos(), titlePlace);
+        QCOMPARE(TextPlace(window->Label1), titlePlace);
         QCOMPARE(window->Label1->font().pointSizeF(), 15.75);
         QVERIFY(window->Label1->font().bold() && window->Label1->font().italic());
     }
@@ -200,7 +201,7 @@ private slots:
         auto* box = qobject_cast<QLineEdit*>(Control(window.get(), field));
         QVERIFY(label && box);
         QCOMPARE(label->text(), headingText);
-        QCOMPARE(label->pos(), headingPlace);
+        QCOMPARE(TextPlace(label), headingPlace);
         QVERIFY(label->font().bold());
         QCOMPARE(box->geometry(), fieldPlace);
         QCOMPARE(box->text(), field);

@@ -1,7 +1,7 @@
 // The main menu and the three task windows, clicked as a user would: the notice
 // after start, opening and closing task windows, Exit, the header and the links.
 #include "core/text_helpers.h"
-#include "tests/ui/dialog_watch.h"
+#include "tests/ui/window_testing.h"
 #include "ui/clickable_label.h"
 #include "ui/frmChecksum.h"
 #include "ui/frmJoin.h"
@@ -22,6 +22,7 @@
 
 using namespace kestrova;
 using kestrova::testing::DialogWatch;
+using kestrova::testing::TextPlace;
 
 namespace {
 
@@ -318,7 +319,7 @@ private slots:
         QFETCH(QRect, pixels);
         auto* widget = menu->findChild<QWidget*>(control);
         QVERIFY(widget);
-        QCOMPARE(widget->pos(), pixels.topLeft());
+        QCOMPARE(TextPlace(widget), pixels.topLeft());
         if (!pixels.size().isEmpty()) QCOMPARE(widget->size(), pixels.size());
         if (auto* image = qobject_cast<QLabel*>(widget); image && !pixels.size().isEmpty())
             QVERIFY(!image->pixmap().isNull());

@@ -1,7 +1,5 @@
-// Lets a test act inside the modal dialogs that the code under test opens. Every
-// time a dialog of type D is shown, `visit` runs inside that dialog's own modal
-// loop, queued when the dialog appeared; a dialog that the visit leaves open is
-// closed after it, so that a failing check cannot leave a test hanging.
+// Helpers for the window tests: acting inside modal dialogs, and where a label's
+// text begins.
 #pragma once
 
 #include <QApplication>
@@ -10,12 +8,23 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <QWidget>
 
 #include <functional>
 #include <utility>
 
 namespace kestrova::testing {
 
+// Where the control's text (or picture) begins in its container: labels with
+// slanted letters keep some room around their text.
+inline QPoint TextPlace(const QWidget* control) {
+    return control->pos() + control->contentsRect().topLeft();
+}
+
+// Lets a test act inside the modal dialogs that the code under test opens. Every
+// time a dialog of type D is shown, `visit` runs inside that dialog's own modal
+// loop, queued when the dialog appeared; a dialog that the visit leaves open is
+// closed after it, so that a failing check cannot leave a test hanging.
 template <class D>
 class DialogWatch : public QObject {
 public:
