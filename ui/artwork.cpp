@@ -37,7 +37,8 @@ QPixmap Artwork(const char* name, QSize size) {
 
 QIcon ProgramIcon() {
     QIcon icon;
-    for (int side : {16, 24, 32, 48, 64, 128, 256}) icon.addPixmap(Artwork("kestrova", {side, side}));
+    for (int side : {16, 24, 32, 48, 64, 128, 256})
+        icon.addPixmap(Artwork("kestrova", {side, side}));
     return icon;
 }
 

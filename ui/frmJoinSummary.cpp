@@ -10,7 +10,7 @@ namespace kestrova {
 frmJoinSummary::frmJoinSummary(QWidget* parent)
     : DialogWindow(parent, {0, 0, 5295, 3810}, {0, 0, 5310, 705}, "Join Summary",
                    {285, 165, 2835, 495}) {
-    // control               name       left top   width height  text
+    // control              name        left top   width height  text
     Label2 = NewHeading(    "Label2",  {225, 915},               "Input File Name:");
     Text1 = NewField(       "Text1",   {225, 1200, 4830, 285});
     Label3 = NewHeading(    "Label3",  {225, 1635},              "Output File Name:");
@@ -18,10 +18,11 @@ frmJoinSummary::frmJoinSummary(QWidget* parent)
     Label4 = NewHeading(    "Label4",  {225, 2355},              "Output File Directory:");
     Text3 = NewField(       "Text3",   {225, 2640, 4830, 285});
 
-    HoverButton* Join = AddHoverButton({"Picture9", {2895, 3360}, "Label19", "Join...",
-                                        {240, 45}, "Picture3", {180, 3165}, "Label16"});
-    HoverButton* Cancel = AddHoverButton({"Picture10", {4110, 3360}, "Label14", "Cancel",
-                                          {210, 45}, "Picture2", {1395, 3180}, "Label15"});
+    // button image, place; caption, text, offset; highlight, design place; its caption
+    HoverButton* Join = AddHoverButton({"Picture9", {2895, 3360}, "Label19", "Join...", {240, 45},
+                                       "Picture3", {180, 3165}, "Label16"});
+    HoverButton* Cancel = AddHoverButton({"Picture10", {4110, 3360}, "Label14", "Cancel", {210, 45},
+                                         "Picture2", {1395, 3180}, "Label15"});
     Picture9 = Join->picture;
     Label19 = Join->caption;
     Picture3 = Join->highlight;

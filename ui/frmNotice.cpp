@@ -11,7 +11,7 @@ frmNotice::frmNotice(QWidget* parent)
                    {345, 150, 2310, 390}) {
     const QFont font = Verdana(9.75);
     const QColor black = ButtonTextColour();
-    // control              name      left  top   width height
+    // control        in    name       left top   width height
     Label2 = NewLabel(this, "Label2", {345, 945,  4605, 555},
                       "Always make a backup of the original file that you wish to split/join "
                       "before proceeding.", font, black);
@@ -21,9 +21,9 @@ frmNotice::frmNotice(QWidget* parent)
     Label5 = NewLabel(this, "Label5", {345, 2475, 4605, 315},
                       "Kestrova! is 100% safe when used properly.", font, black);
 
-    // button image          caption                 highlight              its caption
-    HoverButton* OK = AddHoverButton(
-        {"Picture10", {3795, 2910}, "Label14", "OK", {375, 45}, "Picture2", {2175, 3015}, "Label4"});
+    // button image, place; caption, text, offset; highlight, design place; its caption
+    HoverButton* OK = AddHoverButton({"Picture10", {3795, 2910}, "Label14", "OK", {375, 45},
+                                     "Picture2", {2175, 3015}, "Label4"});
     Picture10 = OK->picture;
     Label14 = OK->caption;
     Picture2 = OK->highlight;

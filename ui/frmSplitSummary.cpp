@@ -10,7 +10,7 @@ namespace kestrova {
 frmSplitSummary::frmSplitSummary(QWidget* parent)
     : DialogWindow(parent, {0, 0, 5295, 5760}, {0, 0, 5310, 705}, "Split Summary",
                    {285, 165, 2835, 495}) {
-    // control               name       left top   width height  text
+    // control              name        left top   width height  text
     Label2 = NewHeading(    "Label2",  {225, 915},               "Input File Name:");
     Text1 = NewField(       "Text1",   {225, 1200, 4830, 285});
     Label3 = NewHeading(    "Label3",  {225, 1635},              "Input File Size:");
@@ -24,10 +24,11 @@ frmSplitSummary::frmSplitSummary(QWidget* parent)
     Label6 = NewHeading(    "Label6",  {225, 4590},              "No# of Output Files:");
     Text6 = NewField(       "Text6",   {225, 4890, 4830, 285});
 
-    HoverButton* Split = AddHoverButton({"Picture9", {2790, 5325}, "Label19", "Split...",
-                                         {240, 45}, "Picture3", {2760, 4485}, "Label16"});
-    HoverButton* Cancel = AddHoverButton({"Picture10", {4005, 5325}, "Label14", "Cancel",
-                                          {210, 45}, "Picture2", {3975, 4500}, "Label15"});
+    // button image, place; caption, text, offset; highlight, design place; its caption
+    HoverButton* Split = AddHoverButton({"Picture9", {2790, 5325}, "Label19", "Split...", {240, 45},
+                                        "Picture3", {2760, 4485}, "Label16"});
+    HoverButton* Cancel = AddHoverButton({"Picture10", {4005, 5325}, "Label14", "Cancel", {210, 45},
+                                         "Picture2", {3975, 4500}, "Label15"});
     Picture9 = Split->picture;
     Label19 = Split->caption;
     Picture3 = Split->highlight;

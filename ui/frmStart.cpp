@@ -15,22 +15,23 @@ namespace kestrova {
 
 frmStart::frmStart() : MainWindow(Kind::Menu, "Main Menu") {
     const QFont caption = Verdana(11.25);
-    const QColor white(kMainTextColour);
-    using Image = ClickableLabel;
-    // control                         name         left  top   width height  content, look
-    Picture5 = NewImage<Image>(this,   "Picture5",  {1770, 2805, 720,  720},  "menu-split");
-    Label5 = NewLabel<Image>(this,     "Label5",    {2640, 2895}, "Split Files", caption, white);
-    Picture6 = NewImage<Image>(this,   "Picture6",  {5550, 2805, 720,  720},  "menu-join");
-    Label6 = NewLabel<Image>(this,     "Label6",    {6345, 2895}, "Join Files", caption, white);
-    Picture7 = NewImage<Image>(this,   "Picture7",  {1830, 5025, 720,  720},  "menu-checksum");
-    Label4 = NewLabel<Image>(this,     "Label4",    {2640, 4995}, "Checksum", caption, white);
-    Picture10 = NewImage<Image>(this,  "Picture10", {5550, 5025, 720,  720},  "menu-exit");
-    Label7 = NewLabel<Image>(this,     "Label7",    {6345, 4995}, "Exit", caption, white);
-    Picture8 = NewBand(this,           "Picture8",  {0,    6900, 11610, 555}, kHeaderBandColour);
-    Label8 = NewLabel<Image>(Picture8, "Label8",    {840,  135},
-                             "More software available at " + MakerHostName(),
-                             Verdana(12, Bold | Italic), white);
-    Picture9 = NewImage(this,          "Picture9",  {-195, 6870, 12120, 105}, "line-gradient");
+    const QFont footer = Verdana(12, Bold | Italic);
+    const auto NewButtonImage = NewImage<ClickableLabel>;
+    const auto NewCaption = NewWhiteLabel<ClickableLabel>;
+
+    // control                 in        name         left  top   width  height  look
+    Picture5 = NewButtonImage( this,     "Picture5",  {1770, 2805, 720,   720}, "menu-split");
+    Label5 = NewCaption(       this,     "Label5",    {2640, 2895}, "Split Files", caption);
+    Picture6 = NewButtonImage( this,     "Picture6",  {5550, 2805, 720,   720}, "menu-join");
+    Label6 = NewCaption(       this,     "Label6",    {6345, 2895}, "Join Files", caption);
+    Picture7 = NewButtonImage( this,     "Picture7",  {1830, 5025, 720,   720}, "menu-checksum");
+    Label4 = NewCaption(       this,     "Label4",    {2640, 4995}, "Checksum", caption);
+    Picture10 = NewButtonImage(this,     "Picture10", {5550, 5025, 720,   720}, "menu-exit");
+    Label7 = NewCaption(       this,     "Label7",    {6345, 4995}, "Exit", caption);
+    Picture8 = NewBand(        this,     "Picture8",  {0,    6900, 11610, 555}, kHeaderBandColour);
+    Label8 = NewCaption(       Picture8, "Label8",    {840,  135},
+                               "More software available at " + MakerHostName(), footer);
+    Picture9 = NewImage(       this,     "Picture9",  {-195, 6870, 12120, 105}, "line-gradient");
     // The line lies over the band's top edge, as the header's line lies under its band.
     Picture9->raise();
 

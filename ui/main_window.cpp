@@ -25,22 +25,25 @@ const int kDateRightEdge = 7860 + 660;
 
 MainWindow::MainWindow(Kind kind, const QString& pageTitle) : kind_(kind) {
     const bool task = kind == Kind::Task;
-    const QColor white(kMainTextColour);
+    const char* titleName = task ? "Label1(1)" : "Label1";
+    const char* pageTitleName = task ? "Label2(1)" : "Label2";
+    const QFont title = Verdana(21.75, Bold);
+    const QFont developer = Verdana(9, Bold | Italic);
+    const QFont link = Verdana(9, Underline);
+    const QFont page = Verdana(20.25, Italic);
+    const QFont date = Verdana(14.25);
+    const auto NewClickable = NewWhiteLabel<ClickableLabel>;
 
-    // control                         name        left   top  width height  content, look
-    Picture1 = NewBand(this,           "Picture1", {0,     0,   11610, 975}, kHeaderBandColour);
-    Picture2 = NewImage(Picture1,      "Picture2", {240,   180, 720,   720}, "kestrova");
-    Label1 = NewLabel(Picture1, task ? "Label1(1)" : "Label1", {1050, 180}, "Kestrova!",
-                      Verdana(21.75, Bold), white);
-    Label16 = NewLabel(Picture1,       "Label16",  {7155,  300}, "Developed by:",
-                       Verdana(9, Bold | Italic), white);
-    Label15 = NewLabel<ClickableLabel>(Picture1, "Label15", {6435, 540}, MakerHostName(),
-                                       Verdana(9, Underline), white);
-    Picture4 = NewImage(this,          "Picture4", {-195,  975, 12120, 105}, "line-gradient");
-    Label2 = NewLabel(this, task ? "Label2(1)" : "Label2", {750, 1440}, pageTitle,
-                      Verdana(20.25, Italic), white);
-    Label3 = NewLabel(this,            "Label3",   {7860,  1530}, "Date", Verdana(14.25), white);
-    Picture3 = NewImage(this,          "Picture3", {720,   1890, 7800, 105}, "line-light-blue");
+    // control               in        name           left  top   width  height  look
+    Picture1 = NewBand(      this,     "Picture1",    {0,    0,    11610, 975}, kHeaderBandColour);
+    Picture2 = NewImage(     Picture1, "Picture2",    {240,  180,  720,   720}, "kestrova");
+    Label1 = NewWhiteLabel(  Picture1, titleName,     {1050, 180},  "Kestrova!", title);
+    Label16 = NewWhiteLabel( Picture1, "Label16",     {7155, 300},  "Developed by:", developer);
+    Label15 = NewClickable(  Picture1, "Label15",     {6435, 540},  MakerHostName(), link);
+    Picture4 = NewImage(     this,     "Picture4",    {-195, 975,  12120, 105}, "line-gradient");
+    Label2 = NewWhiteLabel(  this,     pageTitleName, {750,  1440}, pageTitle, page);
+    Label3 = NewWhiteLabel(  this,     "Label3",      {7860, 1530}, "Date", date);
+    Picture3 = NewImage(     this,     "Picture3",    {720,  1890, 7800,  105}, "line-light-blue");
 
     setWindowTitle("Kestrova!");
     setWindowIcon(ProgramIcon());

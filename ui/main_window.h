@@ -2,9 +2,9 @@
 // name and the maker's link, the page title and the date line.
 #pragma once
 
-#include <QWidget>
+#include "ui/controls.h"
 
-class QLabel;
+#include <QWidget>
 
 namespace kestrova {
 
@@ -34,6 +34,13 @@ protected:
     enum class Kind { Menu, Task };
 
     MainWindow(Kind kind, const QString& pageTitle);
+
+    // A label of a main window: white and transparent on the blue body or band.
+    template <class Label = QLabel>
+    static Label* NewWhiteLabel(QWidget* container, const char* name, const Twips& place,
+                                const QString& text, const QFont& font) {
+        return NewLabel<Label>(container, name, place, text, font, QColor(kMainTextColour));
+    }
 
     // Shows the text in this window's message dialog and returns when it is closed.
     virtual void ShowMessage(const QString& text);

@@ -9,12 +9,12 @@ namespace kestrova {
 MessageDialog::MessageDialog(QWidget* parent)
     : DialogWindow(parent, {0, 0, 4695, 2145}, {0, 0, 4725, 705}, "Split Message...",
                    {270, 150, 2880, 435}) {
-    // control          name      left  top  width height  content, look
     Label2 = NewLabel(this, "Label2", {255, 900, 4200, 810}, "Label2", Verdana(9),
                       ButtonTextColour());
-    //                 button image        caption                  highlight           its caption
-    HoverButton* OK = AddHoverButton(
-        {"Picture10", {3420, 1755}, "Label14", "OK", {375, 45}, "Picture2", {1800, 1740}, "Label3"});
+
+    // button image, place; caption, text, offset; highlight, design place; its caption
+    HoverButton* OK = AddHoverButton({"Picture10", {3420, 1755}, "Label14", "OK", {375, 45},
+                                     "Picture2", {1800, 1740}, "Label3"});
     Picture10 = OK->picture;
     Label14 = OK->caption;
     Picture2 = OK->highlight;
