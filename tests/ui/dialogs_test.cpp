@@ -97,7 +97,9 @@ private slots:
         QVERIFY(window->windowFlags() & Qt::FramelessWindowHint);
         QCOMPARE(window->windowType(), Qt::Dialog);
         const QPoint screenMiddle = window->screen()->availableGeometry().center();
-        QVERIFY2((window->geometry().center() - screenMiddle).manhattanLength() <= 2, qPrintable(QString("%1,%2 %3x%4 vs %5,%6").arg(window->x()).arg(window->y()).arg(window->width()).arg(window->height()).arg(screenMiddle.x()).arg(screenMiddle.y())));
+        // Within a pixel each way: an odd size cannot be split evenly.
+        const QPoint offCentre = window->geometry().center() - screenMiddle;
+        QVERIFY(qAbs(offCentre.x()) <= 1 && qAbs(offCentre.y()) <= 1);
         QCOMPARE(window->palette().color(QPalette::Window), QColor(238, 247, 255));
 
         QCOMPARE(window->Picture1->geometry(), QRect(QPoint(0, 0), titleBand));
@@ -214,7 +216,8 @@ private slots:
         QCOMPARE(notice.Label2->text(), QString("Always make a backup of the original file that "
                                                 "you wish to split/join before proceeding."));
         QCOMPARE(notice.Label3->text(), QString("Harnwick Software will not be responsible for any "
-                                                "loss or damage of files caused by using Kestrova!"));
+                                                "loss or damage of files caused by using "
+                                                "Kestrova!"));
         QCOMPARE(notice.Label5->text(), QString("Kestrova! is 100% safe when used properly."));
         QCOMPARE(notice.Label3->geometry(), QRect(23, 104, 307, 48));
         QVERIFY(notice.Label3->wordWrap());
@@ -289,12 +292,15 @@ private slots:
         QTest::addColumn<QString>("pointAt");
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("highlight");
-        QTest::newRow("message button") << "frmSplitMsg" << "Picture10" << "Picture10" << "Picture2";
+        QTest::newRow("message button") << "frmSplitMsg" << "Picture10" << "Picture10"
+                                        << "Picture2";
         QTest::newRow("message caption") << "frmJoinMsg" << "Label14" << "Picture10" << "Picture2";
         QTest::newRow("notice button") << "frmNotice" << "Picture10" << "Picture10" << "Picture2";
         QTest::newRow("notice caption") << "frmNotice" << "Label14" << "Picture10" << "Picture2";
-        QTest::newRow("Split button") << "frmSplitSummary" << "Picture9" << "Picture9" << "Picture3";
-        QTest::newRow("Split caption") << "frmSplitSummary" << "Label19" << "Picture9" << "Picture3";
+        QTest::newRow("Split button") << "frmSplitSummary" << "Picture9" << "Picture9"
+                                      << "Picture3";
+        QTest::newRow("Split caption") << "frmSplitSummary" << "Label19" << "Picture9"
+                                       << "Picture3";
         QTest::newRow("Cancel caption") << "frmSplitSummary" << "Label14" << "Picture10"
                                         << "Picture2";
         QTest::newRow("Join button") << "frmJoinSummary" << "Picture9" << "Picture9" << "Picture3";
