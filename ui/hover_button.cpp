@@ -31,8 +31,8 @@ HoverButton::HoverButton(QWidget* dialog, const HoverButtonDesign& design)
       highlightCaption(
           NewButtonCaption(highlight, design.highlightCaption, design.text, design.captionOffset)) {
     highlight->hide();
-    // Moves over the button and its caption light it; moves over the shown
-    // highlight are left to fall through to nothing, so they change nothing.
+    // Moves over the button and its caption light it. The highlight does not
+    // follow the pointer, so moves over it change nothing.
     for (ClickableLabel* lights : {picture, caption}) {
         lights->setMouseTracking(true);
         connect(lights, &ClickableLabel::pointerMoved, this, &HoverButton::ShowHighlight);
