@@ -33,7 +33,7 @@ if [ -z "$kestrova" ]; then
     KESTROVA_ROOT=$ROOT
     source "$ROOT/scripts/common.sh"
     install_missing
-    build "$ROOT/build-bench" -DCMAKE_BUILD_TYPE=Release -DKESTROVA_TESTS=OFF >/dev/null
+    build "$ROOT/build-bench" -DCMAKE_BUILD_TYPE=Release -DKESTROVA_TESTS=OFF -DKESTROVA_WINDOWS=OFF >/dev/null
     kestrova=$ROOT/build-bench/cli/kestrova-cli
 fi
 if [ "$check_only" = 0 ] && [ ! -x /usr/bin/time ]; then
@@ -68,7 +68,7 @@ add "read twice" "cat '$src' '$src' > /dev/null"
 prepare() {
     rm -rf "$work/k" "$work/s" "$work/joined" "$work/catted"
     mkdir "$work/k" "$work/s"
-    sync
+    if [ "$check_only" = 0 ]; then sync; fi
 }
 
 # run INDEX: one timed run; appends "milliseconds peak-KiB" to the case's file.
