@@ -1,0 +1,237 @@
+// The file dialog component: what each showing asks, what comes back in FileName
+// after a choice or a cancel, and the toolkit's own dialog behind it.
+#include "tests/ui/window_testing.h"
+#include "ui/common_dialog.h"
+
+#include <QAbstractItemView>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <optional>
+#include <vector>
+
+using namespace kestrova;
+using kestrova::testing::DialogWatch;
+
+namespace {
+
+// Stands in for the user: answers each showing with the next of its answers
+// (a path, or nothing for a cancel) and keeps what each showing asked.
+struct User {
+    std::vector<std::optional<QString>> answers;
+    std::vector<FileDialogRequest> asked;
+
+    CommonDialog::Chooser chooser() {
+        return [this](const FileDialogRequest& request) -> std::optional<QString> {
+            asked.push_back(request);
+            if (asked.size() > answers.size()) return std::nullopt;
+            return answers[asked.size() - 1];
+        };
+    }
+};
+
+void MakeFile(const QString& path) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("data");
+}
+
+// The names the dialog's file view lists.
+QStringList ListedNames(QFileDialog* dialog) {
+    QStringList names;
+    auto* view = dialog->findChild<QAbstractItemView*>("listView");
+    if (!view || !view->model()) return names;
+    const QModelIndex root = view->rootIndex();
+    for (int row = 0; row < view->model()->rowCount(root); ++row)
+        names.append(view->model()->index(row, 0, root).data().toString());
+    return names;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(std::optional<QString>)
+
+class FileDialogTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void filtersTakeTheToolkitsForm_data() {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("toolkitFilter");
+        QTest::newRow("all files") << "All Files | *.*" << "All Files (*)";
+        QTest::newRow("one extension") << "*.avi | *.avi" << "*.avi (*.avi)";
+        QTest::newRow("no extension") << "*. | *." << "*. (*)";
+        QTest::newRow("first split file") << "*.0000 Files | *.0000" << "*.0000 Files (*.0000)";
+        QTest::newRow("no blanks at the bar") << "Text|*.txt" << "Text (*.txt)";
+        QTest::newRow("several patterns") << "Films | *.avi;*.mkv" << "Films (*.avi *.mkv)";
+        QTest::newRow("pattern alone") << "*.gz" << "*.gz (*.gz)";
+    }
+    void filtersTakeTheToolkitsForm() {
+        QFETCH(QString, filter);
+        QFETCH(QString, toolkitFilter);
+        QCOMPARE(ToolkitNameFilter(filter), toolkitFilter);
+    }
+
+    void eachShowingAsksWhatTheCallerSet_data() {
+        QTest::addColumn<int>("action");
+        QTest::newRow("Open") << 1;
+        QTest::newRow("Save") << 2;
+    }
+    void eachShowingAsksWhatTheCallerSet() {
+        QFETCH(int, action);
+        QWidget window;
+        CommonDialog opnsav(&window, "opnsav");
+        User user;
+        opnsav.SetChooser(user.chooser());
+        opnsav.DialogTitle = "Kestrova! - Save splitted files as...";
+        opnsav.Filter = "*.avi | *.avi";
+        opnsav.FileName = "movie.avi";
+
+        opnsav.setAction(action);
+
+        QCOMPARE(user.asked.size(), size_t(1));
+        QCOMPARE(user.asked[0].action, action);
+        QCOMPARE(user.asked[0].title, QString("Kestrova! - Save splitted files as..."));
+        QCOMPARE(user.asked[0].nameFilter, QString("*.avi (*.avi)"));
+        QCOMPARE(user.asked[0].fileName, QString("movie.avi"));
+        QCOMPARE(opnsav.objectName(), QString("opnsav"));
+        QCOMPARE(opnsav.parent(), &window);
+    }
+
+    void fileNameAfterChoosingOrCancelling_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<std::optional<QString>>("answer");
+        QTest::addColumn<QString>("after");
+        const std::optional<QString> cancel;
+        QTest::newRow("chosen, nothing proposed") << "" << std::optional<QString>("/data/movie.avi")
+                                                  << "/data/movie.avi";
+        QTest::newRow("chosen over a proposed name")
+            << "movie.avi" << std::optional<QString>("/out/film.avi") << "/out/film.avi";
+        QTest::newRow("cancelled, nothing proposed") << "" << cancel << "";
+        QTest::newRow("cancelled, a name proposed") << "movie.avi" << cancel << "movie.avi";
+        QTest::newRow("cancelled, a path left from before")
+            << "/out/film.avi" << cancel << "/out/film.avi";
+    }
+    void fileNameAfterChoosingOrCancelling() {
+        QFETCH(QString, before);
+        QFETCH(std::optional<QString>, answer);
+        QFETCH(QString, after);
+        for (int action : {CommonDialog::Open, CommonDialog::Save}) {
+            QWidget window;
+            CommonDialog opnsav(&window, "opnsav");
+            User user{{answer}, {}};
+            opnsav.SetChooser(user.chooser());
+            opnsav.FileName = before;
+            opnsav.setAction(action);
+            QCOMPARE(opnsav.FileName, after);
+        }
+    }
+
+    void fileNameStaysBetweenShowings() {
+        QWidget window;
+        CommonDialog opnsav(&window, "opnsav");
+        User user{{QString("/out/film.avi"), std::nullopt, QString("/in/movie.avi")}, {}};
+        opnsav.SetChooser(user.chooser());
+
+        opnsav.setAction(CommonDialog::Save);
+        opnsav.setAction(CommonDialog::Open);
+        opnsav.setAction(CommonDialog::Open);
+
+        QCOMPARE(user.asked.size(), size_t(3));
+        QCOMPARE(user.asked[1].fileName, QString("/out/film.avi"));
+        QCOMPARE(user.asked[2].fileName, QString("/out/film.avi"));
+        QCOMPARE(opnsav.FileName, QString("/in/movie.avi"));
+    }
+
+    // The toolkit's dialog itself, as the program shows it when no test stands in.
+    void allFilesListsNamesWithoutADotAndGivesTheFullPath() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        MakeFile(folder.filePath("README"));
+        MakeFile(folder.filePath("movie.avi"));
+        QWidget window;
+        CommonDialog opnsav(&window, "opnsav");
+        opnsav.DialogTitle = "Kestrova! - Select file to split...";
+        opnsav.Filter = "All Files | *.*";
+        opnsav.FileName = folder.filePath("movie.avi");
+        QStringList listed;
+        DialogWatch<QFileDialog> dialogs([&](QFileDialog* dialog) {
+            QCOMPARE(dialog->windowTitle(), QString("Kestrova! - Select file to split..."));
+            QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
+            QCOMPARE(dialog->nameFilters(), QStringList{"All Files (*)"});
+            QTRY_VERIFY(ListedNames(dialog).contains("movie.avi"));
+            listed = ListedNames(dialog);
+            dialog->selectFile(folder.filePath("README"));
+            static_cast<QDialog*>(dialog)->accept();
+        });
+
+        opnsav.setAction(CommonDialog::Open);
+
+        QCOMPARE(dialogs.shown, 1);
+        QVERIFY(!dialogs.leftOpen);
+        QVERIFY2(listed.contains("README"), qPrintable(listed.join(", ")));
+        QCOMPARE(opnsav.FileName, folder.filePath("README"));
+    }
+
+    void toolkitDialogCancelledLeavesFileName_data() {
+        QTest::addColumn<int>("action");
+        QTest::newRow("Open") << 1;
+        QTest::newRow("Save") << 2;
+    }
+    void toolkitDialogCancelledLeavesFileName() {
+        QFETCH(int, action);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        MakeFile(folder.filePath("movie.avi"));
+        QWidget window;
+        CommonDialog opnsav(&window, "opnsav");
+        opnsav.Filter = "*.avi | *.avi";
+        opnsav.FileName = folder.filePath("movie.avi");
+        QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
+        DialogWatch<QFileDialog> dialogs([&](QFileDialog* dialog) {
+            mode = dialog->acceptMode();
+            dialog->reject();
+        });
+
+        opnsav.setAction(action);
+
+        QCOMPARE(dialogs.shown, 1);
+        QVERIFY(!dialogs.leftOpen);
+        QCOMPARE(mode, action == CommonDialog::Save ? QFileDialog::AcceptSave
+                                                     : QFileDialog::AcceptOpen);
+        QCOMPARE(opnsav.FileName, folder.filePath("movie.avi"));
+    }
+
+    void toolkitSaveDialogProposesTheNameAndTakesAnExistingFile() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        MakeFile(folder.filePath("movie.avi"));
+        QWidget window;
+        CommonDialog opnsav(&window, "opnsav");
+        opnsav.DialogTitle = "Kestrova! - Save splitted files as...";
+        opnsav.Filter = "*.avi | *.avi";
+        opnsav.FileName = "movie.avi";
+        QString proposed;
+        DialogWatch<QFileDialog> dialogs([&](QFileDialog* dialog) {
+            auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+            QVERIFY(name);
+            proposed = name->text();
+            dialog->setDirectory(folder.path());
+            // An existing file is taken without a question about replacing it.
+            static_cast<QDialog*>(dialog)->accept();
+        });
+
+        opnsav.setAction(CommonDialog::Save);
+
+        QCOMPARE(dialogs.shown, 1);
+        QVERIFY(!dialogs.leftOpen);
+        QCOMPARE(proposed, QString("movie.avi"));
+        QCOMPARE(opnsav.FileName, folder.filePath("movie.avi"));
+    }
+};
+
+QTEST_MAIN(FileDialogTest)
+#include "file_dialog_test.moc"

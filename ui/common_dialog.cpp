@@ -1,0 +1,60 @@
+#include "ui/common_dialog.h"
+
+#include <QFileDialog>
+#include <QStringList>
+
+#include <utility>
+
+namespace kestrova {
+
+namespace {
+
+std::optional<QString> AskWithFileDialog(QWidget* window, const FileDialogRequest& request) {
+    const bool save = request.action == CommonDialog::Save;
+    QFileDialog dialog(window, request.title);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setNameFilter(request.nameFilter);
+    // A Save-to name is where the files go, not a file that is written over as it
+    // stands; the windows say what they will write before they write it.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty()) return std::nullopt;
+    return chosen.front();
+}
+
+QString ToolkitPattern(const QString& pattern) {
+    return pattern == "*.*" || pattern == "*." ? QStringLiteral("*") : pattern;
+}
+
+} // namespace
+
+CommonDialog::CommonDialog(QWidget* window, const char* name)
+    : QObject(window),
+      chooser_([window](const FileDialogRequest& request) {
+          return AskWithFileDialog(window, request);
+      }) {
+    setObjectName(name);
+}
+
+void CommonDialog::setAction(int action) {
+    const std::optional<QString> chosen =
+        chooser_({action, DialogTitle, ToolkitNameFilter(Filter), FileName});
+    if (chosen) FileName = *chosen;
+}
+
+void CommonDialog::SetChooser(Chooser chooser) { chooser_ = std::move(chooser); }
+
+QString ToolkitNameFilter(const QString& filter) {
+    const qsizetype bar = filter.indexOf('|');
+    const QString pattern = filter.mid(bar + 1).trimmed();
+    const QString description = bar < 0 ? pattern : filter.left(bar).trimmed();
+    QStringList patterns;
+    for (const QString& one : pattern.split(';', Qt::SkipEmptyParts))
+        patterns.append(ToolkitPattern(one.trimmed()));
+    return QStringLiteral("%1 (%2)").arg(description, patterns.join(' '));
+}
+
+} // namespace kestrova
