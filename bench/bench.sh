@@ -60,14 +60,18 @@ for s in 5 4 3 2 1; do add "split ${s}x" "'$kestrova' split '$src' --size $part 
 add "split (coreutils)" "split -b $((part_kib * 1024)) -d -a 4 '$src' '$work/s/src.'"
 add "join 5x" "'$kestrova' join '$work/series/src.0000' --to '$work/joined' --speed 5x"
 add "join 1x" "'$kestrova' join '$work/series/src.0000' --to '$work/joined' --speed 1x"
+# With --delete each split file waits for the joined bytes to reach the disk
+# before it goes; this row shows what that safety costs.
+add "join 5x --delete" "'$kestrova' join '$work/doomed/src.0000' --to '$work/joined' --speed 5x --delete"
 add "cat" "cat '$work'/series/src.* > '$work/catted'"
 add "checksum" "'$kestrova' checksum '$src' '$src'"
 add "sum -s" "sum -s '$src' '$src'"
 add "read twice" "cat '$src' '$src' > /dev/null"
 
 prepare() {
-    rm -rf "$work/k" "$work/s" "$work/joined" "$work/catted"
+    rm -rf "$work/k" "$work/s" "$work/joined" "$work/catted" "$work/doomed"
     mkdir "$work/k" "$work/s"
+    cp -r "$work/series" "$work/doomed"
     if [ "$check_only" = 0 ]; then sync; fi
 }
 
@@ -123,6 +127,7 @@ else
     row "split (coreutils)" "" ""
     row "join 5x" "cat" "1.00"
     row "join 1x" "cat" ""
+    row "join 5x --delete" "cat" ""
     row "cat" "" ""
     row "checksum" "sum -s" "0.60"
     row "sum -s" "" ""
@@ -135,10 +140,11 @@ echo
 # The outputs of the last runs, checked against the source.
 prepare
 sh -c "${commands[$(index_of "split 5x")]}" >/dev/null 2>&1
-sh -c "${commands[$(index_of "join 5x")]}" >/dev/null 2>&1
+sh -c "${commands[$(index_of "join 5x --delete")]}" >/dev/null 2>&1
 check "split files, in index order, are the source" same_as_source "$work"/k/src.*
 sh -c "${commands[$(index_of "split (coreutils)")]}"
 check "split files are those coreutils split makes, name for name" diff -rq "$work/k" "$work/s"
 check "joined file is the source" same_as_source "$work/joined"
+check "--delete removed every split file" test -z "$(ls -A "$work/doomed")"
 check "checksum text matches an independent byte sum" checksum_right
 exit $failed

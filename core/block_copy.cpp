@@ -4,8 +4,8 @@
 #include "core/text_helpers.h"
 
 #include <cerrno>
-#include <memory>
 #include <exception>
+#include <memory>
 #include <stdexcept>
 
 namespace kestrova {
