@@ -1,0 +1,32 @@
+// The progress window of a split: a second after it opens, it splits the split
+// window's source by the application's split plan, showing each file on its bar.
+#pragma once
+
+#include "ui/progress_window.h"
+
+class QComboBox;
+
+namespace kestrova {
+
+// The split window's controls that the run reads when it starts (the source and
+// the speed) and empties when it ends (the two path boxes).
+struct SplitRunInputs {
+    QLineEdit* openfile;
+    QLineEdit* savefile;
+    QComboBox* Combo2;
+};
+
+class frmSplitProg : public ProgressWindow {
+    Q_OBJECT
+public:
+    frmSplitProg(QWidget* parent, const SplitRunInputs& inputs);
+
+protected:
+    void Run() override;
+    void ShowTaskMessage(const QString& text) override;
+
+private:
+    const SplitRunInputs inputs_;
+};
+
+} // namespace kestrova

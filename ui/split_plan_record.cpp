@@ -1,0 +1,7 @@
+#include "ui/split_plan_record.h"
+
+namespace kestrova {
+
+SplitPlan ApplicationSplitPlan;
+
+} // namespace kestrova

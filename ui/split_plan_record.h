@@ -1,0 +1,11 @@
+// The one split plan of the application: the split window's Start fills it, and
+// the split progress window hands it to the run.
+#pragma once
+
+#include "core/split_run.h"
+
+namespace kestrova {
+
+extern SplitPlan ApplicationSplitPlan;
+
+} // namespace kestrova
