@@ -3,6 +3,7 @@
 #include "ui/artwork.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFontInfo>
 #include <QLineEdit>
 #include <QPalette>
@@ -60,7 +61,36 @@ QLineEdit* NewTextBox(QWidget* container, const char* name, const Twips& place,
     return box;
 }
 
+QComboBox* NewDropDown(QWidget* container, const char* name, const Twips& place,
+                       const QStringList& items, const QString& text, const QFont& font) {
+    auto* list = new QComboBox(container);
+    list->setObjectName(name);
+    list->setGeometry(ToPixels(place));
+    list->setFont(font);
+    list->setEditable(true);
+    // A typed text is used as it stands; it does not become an item of the list.
+    list->setInsertPolicy(QComboBox::NoInsert);
+    list->addItems(items);
+    list->setCurrentText(text);
+    return list;
+}
+
+QLabel* NewStepBadge(QWidget* container, const char* name, const Twips& place,
+                     const QString& digit, const char* digitName) {
+    QLabel* badge = NewImage(container, name, place, "step-badge");
+    NewLabel(badge, digitName, {225, 120}, digit, Verdana(18, Bold), QColor(kMainTextColour));
+    return badge;
+}
+
 namespace detail {
+
+void SetUpInputBox(QLineEdit* box, const char* name, const Twips& place, const QFont& font,
+                   int maxLength) {
+    box->setObjectName(name);
+    box->setGeometry(ToPixels(place));
+    box->setFont(font);
+    if (maxLength > 0) box->setMaxLength(maxLength);
+}
 
 void SetUpLabel(QLabel* label, const char* name, const Twips& place, const QString& text,
                 const QFont& font, QColor colour) {

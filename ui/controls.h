@@ -8,7 +8,9 @@
 #include <QLabel>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
+class QComboBox;
 class QLineEdit;
 
 namespace kestrova {
@@ -67,7 +69,23 @@ Image* NewImage(QWidget* container, const char* name, const Twips& place, const 
 QLineEdit* NewTextBox(QWidget* container, const char* name, const Twips& place,
                       const QString& text, const QFont& font, QColor background);
 
+// An empty, framed text box for the user's input; `maxLength` 0 sets no limit.
+template <class Box = QLineEdit>
+Box* NewInputBox(QWidget* container, const char* name, const Twips& place, const QFont& font,
+                 int maxLength = 0);
+
+// A drop-down list whose text the user may also type; it starts with `text`.
+QComboBox* NewDropDown(QWidget* container, const char* name, const Twips& place,
+                       const QStringList& items, const QString& text, const QFont& font);
+
+// A step badge: the green disc with a white digit in Verdana 18 pt bold, at 225,
+// 120 twips inside it. The digit's label takes `digitName` where the design names it.
+QLabel* NewStepBadge(QWidget* container, const char* name, const Twips& place,
+                     const QString& digit, const char* digitName = "");
+
 namespace detail {
+void SetUpInputBox(QLineEdit* box, const char* name, const Twips& place, const QFont& font,
+                   int maxLength);
 void SetUpLabel(QLabel* label, const char* name, const Twips& place, const QString& text,
                 const QFont& font, QColor colour);
 void SetUpImage(QLabel* image, const char* name, const Twips& place, const char* picture);
@@ -79,6 +97,14 @@ Label* NewLabel(QWidget* container, const char* name, const Twips& place, const 
     auto* label = new Label(container);
     detail::SetUpLabel(label, name, place, text, font, colour);
     return label;
+}
+
+template <class Box>
+Box* NewInputBox(QWidget* container, const char* name, const Twips& place, const QFont& font,
+                 int maxLength) {
+    auto* box = new Box(container);
+    detail::SetUpInputBox(box, name, place, font, maxLength);
+    return box;
 }
 
 template <class Image>

@@ -11,27 +11,12 @@
 #include <QtTest>
 
 #include <optional>
-#include <vector>
 
 using namespace kestrova;
 using kestrova::testing::DialogWatch;
+using User = kestrova::testing::FileDialogUser;
 
 namespace {
-
-// Stands in for the user: answers each showing with the next of its answers
-// (a path, or nothing for a cancel) and keeps what each showing asked.
-struct User {
-    std::vector<std::optional<QString>> answers;
-    std::vector<FileDialogRequest> asked;
-
-    CommonDialog::Chooser chooser() {
-        return [this](const FileDialogRequest& request) -> std::optional<QString> {
-            asked.push_back(request);
-            if (asked.size() > answers.size()) return std::nullopt;
-            return answers[asked.size() - 1];
-        };
-    }
-};
 
 void MakeFile(const QString& path) {
     QFile file(path);

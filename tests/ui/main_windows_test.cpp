@@ -94,8 +94,12 @@ private slots:
     }
 
     void cleanup() {
+        // Found first, deleted after: a window takes its own top-level widgets (the
+        // lists of its drop-downs) with it.
+        QList<QPointer<QWidget>> taskWindows;
         for (QWidget* widget : QApplication::topLevelWidgets())
-            if (qobject_cast<MainWindow*>(widget) && widget != menu.get()) delete widget;
+            if (qobject_cast<MainWindow*>(widget) && widget != menu.get()) taskWindows.append(widget);
+        for (const QPointer<QWidget>& window : taskWindows) delete window.data();
         menu.reset();
         notices.reset();
     }

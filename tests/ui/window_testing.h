@@ -1,6 +1,8 @@
-// Helpers for the window tests: acting inside modal dialogs, and where a label's
-// text begins.
+// Helpers for the window tests: acting inside modal dialogs, standing in for the
+// user of a file dialog, and where a label's text begins.
 #pragma once
+
+#include "ui/common_dialog.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -11,7 +13,9 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace kestrova::testing {
 
@@ -57,6 +61,44 @@ protected:
 
 private:
     Visit visit_;
+};
+
+// Runs `act` as each dialog of type D is about to show, before its modal loop
+// starts, and leaves the dialog to the code under test: for watching a dialog
+// that closes itself, such as a progress window.
+template <class D>
+class WhenShown : public QObject {
+public:
+    explicit WhenShown(std::function<void(D*)> act) : act_(std::move(act)) {
+        qApp->installEventFilter(this);
+    }
+    ~WhenShown() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show)
+            if (auto* dialog = qobject_cast<D*>(watched)) act_(dialog);
+        return false;
+    }
+
+private:
+    std::function<void(D*)> act_;
+};
+
+// Stands in for the user of a file dialog: answers each showing with the next of
+// its answers (a path, or nothing for a cancel; a cancel once they run out) and
+// keeps what each showing asked.
+struct FileDialogUser {
+    std::vector<std::optional<QString>> answers;
+    std::vector<FileDialogRequest> asked;
+
+    CommonDialog::Chooser chooser() {
+        return [this](const FileDialogRequest& request) -> std::optional<QString> {
+            asked.push_back(request);
+            if (asked.size() > answers.size()) return std::nullopt;
+            return answers[asked.size() - 1];
+        };
+    }
 };
 
 } // namespace kestrova::testing
