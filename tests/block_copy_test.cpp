@@ -1,11 +1,10 @@
 #include "core/block_copy.h"
+#include "tests/support/locked.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace kestrova;
 using namespace kestrova::testing;
@@ -91,10 +90,10 @@ TEST_F(SplitCopyTest, CopyOntoTheSourceFailsAndKeepsIt) {
     EXPECT_EQ(ReadFile(source), bytes);
 }
 
-TEST_F(SplitCopyTest, ReadOnlyOutputFails) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes read-only files";
+TEST_F(SplitCopyTest, LockedOutputFailsAndKeepsIt) {
     WriteFile(split, "old");
-    ::chmod(split.c_str(), 0444);
+    Locked lock(split);
+    if (!lock.active()) GTEST_SKIP() << "no way to lock a file here";
     EXPECT_THROW(SplitCopy(source, split, 1, 10, static_cast<std::int32_t>(B), host), ApplicationEnded);
     EXPECT_EQ(ReadFile(split), "old");
 }
