@@ -1,7 +1,67 @@
 #include "ui/frmChecksum.h"
 
+#include "core/checksum.h"
+#include "ui/clickable_label.h"
+#include "ui/common_dialog.h"
+#include "ui/file_choice.h"
+
+#include <QLineEdit>
+
 namespace kestrova {
 
-frmChecksum::frmChecksum() : MainWindow(Kind::Task, "Checksum") {}
+frmChecksum::frmChecksum() : MainWindow(Kind::Task, "Checksum") {
+    const QFont label = Verdana(8.25);
+    const QFont path = Tahoma(8.25);
+    const QFont result = Verdana(8.25, Bold);
+    const QFont start = Verdana(12, Bold);
+    const auto NewClickableImage = NewImage<ClickableLabel>;
+
+    // control                   in    name         left  top   width height  look
+    Picture6 = NewStepBadge(     this, "Picture6",  {735,  2280, 720,  720},  "1", "Label5");
+    Picture7 = NewStepBadge(     this, "Picture7",  {735,  3300, 720,  720},  "2", "Label6");
+    Picture9 = NewStepBadge(     this, "Picture9",  {735,  4335, 720,  720},  "3", "Label9");
+    Picture10 = NewStepBadge(    this, "Picture10", {735,  5370, 720,  720},  "4", "Label10");
+    Label11 = NewWhiteLabel(     this, "Label11",   {1545, 2310},             "First File...", label);
+    openfile = NewInputBox(      this, "openfile",  {1560, 2520, 6510, 375},  path);
+    Picture5 = NewClickableImage(this, "Picture5",  {8130, 2520, 360,  360},  "magnifier");
+    Label7 = NewWhiteLabel(      this, "Label7",    {1560, 2910},             "Size :", label);
+    Label8 = NewWhiteLabel(      this, "Label8",    {2070, 2910, 1935, 255},  "0", label);
+    Label12 = NewWhiteLabel(     this, "Label12",   {1545, 3360},             "Second File...", label);
+    savefile = NewInputBox(      this, "savefile",  {1545, 3570, 6510, 375},  path);
+    Picture8 = NewClickableImage(this, "Picture8",  {8130, 3585, 360,  360},  "magnifier");
+    Label18 = NewWhiteLabel(     this, "Label18",   {1560, 3945},             "Size :", label);
+    Label17 = NewWhiteLabel(     this, "Label17",   {2070, 3945, 1935, 255},  "0", label);
+    Label13 = NewWhiteLabel(     this, "Label13",   {1545, 4395},             "First File Checksum...", label);
+    splsize = NewInputBox(       this, "splsize",   {1545, 4620, 2130, 375},  result);
+    Label4 = NewWhiteLabel(      this, "Label4",    {1545, 5415},             "Second File Checksum...", label);
+    splnum = NewInputBox(        this, "splnum",    {1545, 5640, 2130, 375},  result);
+    Picture11 = NewClickableImage(this, "Picture11", {4470, 6300, 720, 720},  "start-arrow");
+    Label14 = NewWhiteLabel<ClickableLabel>(this, "Label14", {4545, 7065},    "Start", start);
+    opnsav = new CommonDialog(this, "opnsav");
+
+    Label8->setToolTip("Source File size in bytes");
+    Label17->setToolTip("Source File size in bytes");
+
+    connect(Picture5, &ClickableLabel::clicked, this, &frmChecksum::BrowseFirstFile_Click);
+    connect(Picture8, &ClickableLabel::clicked, this, &frmChecksum::BrowseSecondFile_Click);
+    connect(Picture11, &ClickableLabel::clicked, this, &frmChecksum::Start_Click);
+    connect(Label14, &ClickableLabel::clicked, this, &frmChecksum::Start_Click);
+}
+
+void frmChecksum::BrowseFirstFile_Click() {
+    ChooseFileShowingSize(*opnsav, "Kestrova! - First File Checksum...", openfile, Label8);
+}
+
+void frmChecksum::BrowseSecondFile_Click() {
+    ChooseFileShowingSize(*opnsav, "Kestrova! - Second File Checksum...", savefile, Label17);
+}
+
+void frmChecksum::Start_Click() {
+    const ChecksumOutcome outcome =
+        RunChecksum(openfile->text().toStdString(), savefile->text().toStdString());
+    if (outcome.FirstText) splsize->setText(QString::fromStdString(*outcome.FirstText));
+    if (outcome.SecondText) splnum->setText(QString::fromStdString(*outcome.SecondText));
+    if (outcome.MessageText) ShowMessage(QString::fromStdString(*outcome.MessageText));
+}
 
 } // namespace kestrova

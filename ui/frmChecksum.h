@@ -1,14 +1,47 @@
-// The task window that compares two files by their byte-sum checksums.
+// The task window that compares two files by their byte-sum checksums: the user
+// picks the two files, sees their sizes, and Start shows both checksums one
+// under the other.
 #pragma once
 
 #include "ui/main_window.h"
 
+class QLineEdit;
+
 namespace kestrova {
+
+class CommonDialog;
 
 class frmChecksum : public MainWindow {
     Q_OBJECT
 public:
     frmChecksum();
+
+    QLabel* Picture6;
+    QLabel* Picture7;
+    QLabel* Picture9;
+    QLabel* Picture10;
+    QLabel* Label11;
+    QLineEdit* openfile;
+    ClickableLabel* Picture5;
+    QLabel* Label7;
+    QLabel* Label8;
+    QLabel* Label12;
+    QLineEdit* savefile;
+    ClickableLabel* Picture8;
+    QLabel* Label18;
+    QLabel* Label17;
+    QLabel* Label13;
+    QLineEdit* splsize;
+    QLabel* Label4;
+    QLineEdit* splnum;
+    ClickableLabel* Picture11;
+    ClickableLabel* Label14;
+    CommonDialog* opnsav;
+
+private:
+    void BrowseFirstFile_Click();
+    void BrowseSecondFile_Click();
+    void Start_Click();
 };
 
 } // namespace kestrova

@@ -1,0 +1,300 @@
+// The checksum window, used as a user would: its controls when it opens, the two
+// browses with the sizes they show, and Start with the two results and the
+// message, in the order the user sees them.
+#include "tests/ui/task_window_testing.h"
+#include "tests/ui/window_testing.h"
+#include "ui/clickable_label.h"
+#include "ui/common_dialog.h"
+#include "ui/frmChecksum.h"
+#include "ui/message_dialog.h"
+
+#include <QLineEdit>
+#include <QtTest>
+
+#include <optional>
+
+using namespace kestrova;
+using kestrova::testing::CheckPlace;
+using kestrova::testing::Click;
+using kestrova::testing::DialogWatch;
+using kestrova::testing::TaskWindowTest;
+using kestrova::testing::TextPlace;
+using kestrova::testing::WriteBytes;
+
+namespace {
+
+// A message as the user saw it: the dialog that showed it, its text, and the two
+// result boxes behind it at that moment.
+struct Seen {
+    QString dialog;
+    QString text;
+    QString first;
+    QString second;
+    bool operator==(const Seen&) const = default;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(std::optional<QString>)
+Q_DECLARE_METATYPE(QList<Seen>)
+
+namespace QTest {
+template <>
+char* toString(const Seen& seen) {
+    return qstrdup(qPrintable(QString("%1 \"%2\" over %3 / %4")
+                                  .arg(seen.dialog, seen.text, seen.first, seen.second)));
+}
+} // namespace QTest
+
+class ChecksumWindowTest : public TaskWindowTest<frmChecksum> {
+    Q_OBJECT
+
+    // Clicks the Start control and closes each message with OK, keeping what it showed.
+    QList<Seen> Start(const char* control = "Picture11") {
+        QList<Seen> seen;
+        DialogWatch<MessageDialog> messages([&](MessageDialog* dialog) {
+            seen.append({dialog->metaObject()->className(), dialog->Label2->text(),
+                         window->splsize->text(), window->splnum->text()});
+            Click(dialog->Picture10);
+        });
+        Click(window->findChild<QWidget*>(control));
+        if (messages.leftOpen) seen.append({"left open", "", "", ""});
+        return seen;
+    }
+
+private slots:
+    void init() { OpenWindow(); }
+    void cleanup() { CloseWindow(); }
+
+    void opensInItsDesignState() {
+        for (QLineEdit* box : {window->openfile, window->savefile, window->splsize, window->splnum}) {
+            QVERIFY(box->text().isEmpty());
+            QVERIFY(!box->isReadOnly());
+        }
+        for (QLabel* size : {window->Label8, window->Label17}) {
+            QCOMPARE(size->text(), QString("0"));
+            QCOMPARE(size->toolTip(), QString("Source File size in bytes"));
+        }
+        QCOMPARE(window->opnsav->objectName(), QString("opnsav"));
+        QVERIFY(window->opnsav->FileName.isEmpty());
+        QCOMPARE(window->openfile->font().family(), QString("Tahoma"));
+        QCOMPARE(window->savefile->font().pointSizeF(), 8.25);
+        for (QLineEdit* result : {window->splsize, window->splnum}) {
+            QCOMPARE(result->font().family(), QString("Verdana"));
+            QVERIFY(result->font().bold());
+        }
+        QCOMPARE(window->Label14->font().pointSizeF(), 12.0);
+        for (ClickableLabel* clickable :
+             {window->Picture5, window->Picture8, window->Picture11, window->Label14})
+            QCOMPARE(clickable->cursor().shape(), Qt::PointingHandCursor);
+    }
+
+    void controlsSitWhereDesigned_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QRect>("place"); // an empty size: a label sized to its text
+        QTest::addColumn<QString>("text"); // of a label, or of the digit in a badge
+        // control                 name            left top  width height        text
+        QTest::newRow("Picture6")  << "Picture6"  << QRect(49,  152, 48,  48) << "1";
+        QTest::newRow("Picture7")  << "Picture7"  << QRect(49,  220, 48,  48) << "2";
+        QTest::newRow("Picture9")  << "Picture9"  << QRect(49,  289, 48,  48) << "3";
+        QTest::newRow("Picture10") << "Picture10" << QRect(49,  358, 48,  48) << "4";
+        QTest::newRow("Label11")   << "Label11"   << QRect(103, 154, 0,   0)  << "First File...";
+        QTest::newRow("openfile")  << "openfile"  << QRect(104, 168, 434, 25) << "";
+        QTest::newRow("Picture5")  << "Picture5"  << QRect(542, 168, 24,  24) << "";
+        QTest::newRow("Label7")    << "Label7"    << QRect(104, 194, 0,   0)  << "Size :";
+        QTest::newRow("Label8")    << "Label8"    << QRect(138, 194, 129, 17) << "0";
+        QTest::newRow("Label12")   << "Label12"   << QRect(103, 224, 0,   0)  << "Second File...";
+        QTest::newRow("savefile")  << "savefile"  << QRect(103, 238, 434, 25) << "";
+        QTest::newRow("Picture8")  << "Picture8"  << QRect(542, 239, 24,  24) << "";
+        QTest::newRow("Label18")   << "Label18"   << QRect(104, 263, 0,   0)  << "Size :";
+        QTest::newRow("Label17")   << "Label17"   << QRect(138, 263, 129, 17) << "0";
+        QTest::newRow("Label13")   << "Label13"   << QRect(103, 293, 0,   0)  << "First File Checksum...";
+        QTest::newRow("splsize")   << "splsize"   << QRect(103, 308, 142, 25) << "";
+        QTest::newRow("Label4")    << "Label4"    << QRect(103, 361, 0,   0)  << "Second File Checksum...";
+        QTest::newRow("splnum")    << "splnum"    << QRect(103, 376, 142, 25) << "";
+        QTest::newRow("Picture11") << "Picture11" << QRect(298, 420, 48,  48) << "";
+        QTest::newRow("Label14")   << "Label14"   << QRect(303, 471, 0,   0)  << "Start";
+    }
+    void controlsSitWhereDesigned() {
+        QFETCH(QString, control);
+        QFETCH(QRect, place);
+        QFETCH(QString, text);
+        CheckPlace(window.get(), control, place, text);
+    }
+
+    void badgesNameTheirDigits() {
+        const QList<QPair<QLabel*, QString>> badges = {{window->Picture6, "Label5"},
+                                                       {window->Picture7, "Label6"},
+                                                       {window->Picture9, "Label9"},
+                                                       {window->Picture10, "Label10"}};
+        for (const auto& [badge, digit] : badges) {
+            auto* label = badge->findChild<QLabel*>(digit);
+            QVERIFY2(label, qPrintable(digit));
+            QCOMPARE(label->font().pointSizeF(), 18.0);
+            QCOMPARE(TextPlace(label), QPoint(15, 8));
+        }
+    }
+
+    // Each browse fills its own row only; the other row keeps what it held.
+    void browseFillsItsRow_data() {
+        QTest::addColumn<QString>("browse");
+        QTest::addColumn<qint64>("length"); // of the file "movie.avi"; -1: no file
+        QTest::addColumn<std::optional<QString>>("answer");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("size");
+        const std::optional<QString> chosen("%1/movie.avi");
+        const std::optional<QString> cancel;
+        const QString first = "Kestrova! - First File Checksum...";
+        const QString second = "Kestrova! - Second File Checksum...";
+        QTest::newRow("first file chosen") << "Picture5" << qint64(1536) << chosen << first
+                                           << "%1/movie.avi" << "1.5KB";
+        QTest::newRow("second file chosen") << "Picture8" << qint64(3 << 20) << chosen << second
+                                            << "%1/movie.avi" << "3MB";
+        QTest::newRow("an empty file") << "Picture5" << qint64(0) << chosen << first
+                                       << "%1/movie.avi" << "0Byte";
+        QTest::newRow("a file that cannot be measured") << "Picture8" << qint64(-1) << chosen
+                                                        << second << "%1/movie.avi" << "";
+        QTest::newRow("first browse cancelled") << "Picture5" << qint64(1536) << cancel << first
+                                                << "" << "";
+        QTest::newRow("second browse cancelled") << "Picture8" << qint64(1536) << cancel << second
+                                                 << "" << "";
+    }
+    void browseFillsItsRow() {
+        QFETCH(QString, browse);
+        QFETCH(qint64, length);
+        QFETCH(std::optional<QString>, answer);
+        QFETCH(QString, title);
+        QFETCH(QString, path);
+        QFETCH(QString, size);
+        if (length >= 0) WriteBytes(In("movie.avi"), QByteArray(length, 'k'));
+        const bool first = browse == "Picture5";
+        QLineEdit* box = first ? window->openfile : window->savefile;
+        QLabel* sizeLabel = first ? window->Label8 : window->Label17;
+        QLineEdit* otherBox = first ? window->savefile : window->openfile;
+        QLabel* otherSize = first ? window->Label17 : window->Label8;
+        box->setText("typed before");
+        otherBox->setText("the other file");
+        user.answers.push_back(answer ? std::optional<QString>(Placed(*answer)) : answer);
+
+        Click(window->findChild<QWidget*>(browse));
+
+        QCOMPARE(user.asked.size(), size_t(1));
+        QCOMPARE(user.asked[0].action, int(CommonDialog::Open));
+        QCOMPARE(user.asked[0].title, title);
+        QCOMPARE(user.asked[0].nameFilter, QString("All Files (*)"));
+        QCOMPARE(user.asked[0].fileName, QString());
+        QCOMPARE(window->opnsav->Filter, QString("All Files | *.*"));
+        QCOMPARE(box->text(), Placed(path));
+        QCOMPARE(sizeLabel->text(), size);
+        QVERIFY(window->opnsav->FileName.isEmpty());
+        QCOMPARE(otherBox->text(), QString("the other file"));
+        QCOMPARE(otherSize->text(), QString("0"));
+    }
+
+    // The name chosen before is not proposed again: a cancel then hands back nothing.
+    void cancelAfterAChoiceEmptiesPathAndSize() {
+        WriteBytes(In("movie.avi"), "1234");
+        user.answers = {In("movie.avi"), std::nullopt, In("movie.avi"), std::nullopt};
+        Click(window->Picture5);
+        QCOMPARE(window->Label8->text(), QString("4Byte"));
+        Click(window->Picture5);
+        QVERIFY(window->openfile->text().isEmpty());
+        QVERIFY(window->Label8->text().isEmpty());
+
+        Click(window->Picture8);
+        Click(window->Picture8);
+        QVERIFY(window->savefile->text().isEmpty());
+        QVERIFY(window->Label17->text().isEmpty());
+        QCOMPARE(user.asked.size(), size_t(4));
+        for (const FileDialogRequest& asked : user.asked) QCOMPARE(asked.fileName, QString());
+    }
+
+    void startShowsTheResultsThenTheMessage_data() {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("start"); // the control clicked
+        QTest::addColumn<QString>("firstResult");
+        QTest::addColumn<QString>("secondResult");
+        QTest::addColumn<QString>("message"); // empty: none
+        const QString kept1 = "old first", kept2 = "old second";
+        const QString notFound = "File not found or some unexpected error.";
+        // The folder holds abc.bin (sum 294), xyz.bin (363) and ff.bin, four million
+        // bytes of 255 (1,020,000,000).
+        QTest::newRow("both boxes empty") << "" << "" << "Picture11" << kept1 << kept2
+                                          << "Enter the name of the first file.";
+        QTest::newRow("first box empty") << "" << "%1/xyz.bin" << "Label14" << kept1 << kept2
+                                         << "Enter the name of the first file.";
+        QTest::newRow("second box empty") << "%1/abc.bin" << "" << "Picture11" << kept1 << kept2
+                                          << "Enter the name of the second file.";
+        QTest::newRow("first file missing") << "%1/gone.bin" << "%1/xyz.bin" << "Picture11"
+                                            << kept1 << kept2 << notFound;
+        QTest::newRow("second file missing") << "%1/abc.bin" << "%1/gone.bin" << "Label14"
+                                             << "294" << kept2 << notFound;
+        QTest::newRow("a path of blanks") << " " << "%1/xyz.bin" << "Picture11" << kept1 << kept2
+                                          << notFound;
+        QTest::newRow("a folder") << "%1/abc.bin" << "%1" << "Picture11" << "294" << kept2
+                                  << notFound;
+        QTest::newRow("both summed") << "%1/abc.bin" << "%1/xyz.bin" << "Picture11" << "294"
+                                     << "363" << "";
+        QTest::newRow("both summed through the caption") << "%1/xyz.bin" << "%1/abc.bin"
+                                                         << "Label14" << "363" << "294" << "";
+        QTest::newRow("the same file twice") << "%1/abc.bin" << "%1/abc.bin" << "Picture11"
+                                             << "294" << "294" << "";
+        QTest::newRow("a sum of ten digits") << "%1/ff.bin" << "%1/abc.bin" << "Picture11"
+                                             << "0200000" << "294" << "";
+    }
+    void startShowsTheResultsThenTheMessage() {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QString, start);
+        QFETCH(QString, firstResult);
+        QFETCH(QString, secondResult);
+        QFETCH(QString, message);
+        WriteBytes(In("abc.bin"), "abc");
+        WriteBytes(In("xyz.bin"), "xyz");
+        WriteBytes(In("ff.bin"), QByteArray(4000000, '\xff'));
+        // Typed paths: the size labels stay as they were.
+        window->openfile->setText(Placed(first));
+        window->savefile->setText(Placed(second));
+        window->splsize->setText("old first");
+        window->splnum->setText("old second");
+
+        const QList<Seen> seen = Start(start.toLatin1().constData());
+
+        QList<Seen> expected;
+        if (!message.isEmpty())
+            expected.append({"kestrova::frmSplitMsg", message, firstResult, secondResult});
+        QCOMPARE(seen, expected);
+        QCOMPARE(window->splsize->text(), firstResult);
+        QCOMPARE(window->splnum->text(), secondResult);
+        QCOMPARE(window->openfile->text(), Placed(first));
+        QCOMPARE(window->savefile->text(), Placed(second));
+        QCOMPARE(window->Label8->text(), QString("0"));
+        QCOMPARE(window->Label17->text(), QString("0"));
+        QVERIFY(!QFile::exists(In("gone.bin")));
+    }
+
+    void aSecondStartReplacesBothResults() {
+        WriteBytes(In("one.bin"), "abc");
+        WriteBytes(In("two.bin"), "abc");
+        user.answers = {In("one.bin"), In("two.bin")};
+        Click(window->Picture5);
+        Click(window->Picture8);
+        QCOMPARE(Start(), QList<Seen>());
+        QCOMPARE(window->splsize->text(), QString("294"));
+        QCOMPARE(window->splnum->text(), QString("294"));
+
+        WriteBytes(In("one.bin"), "xyz");
+        WriteBytes(In("two.bin"), QByteArray(2048001, '\1'));
+        QCOMPARE(Start("Label14"), QList<Seen>());
+        QCOMPARE(window->splsize->text(), QString("363"));
+        QCOMPARE(window->splnum->text(), QString("2048001"));
+        // The sizes shown are those of the browse, not measured again.
+        QCOMPARE(window->Label8->text(), QString("3Byte"));
+        QCOMPARE(window->Label17->text(), QString("3Byte"));
+    }
+};
+
+QTEST_MAIN(ChecksumWindowTest)
+#include "checksum_window_test.moc"

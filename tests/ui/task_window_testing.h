@@ -1,0 +1,78 @@
+// What the tests of the task windows share: a fresh window per test whose file
+// dialog answers as a stand-in user does, a temporary folder for its files, and
+// the checks of a control's place in the window.
+#pragma once
+
+#include "tests/ui/window_testing.h"
+#include "ui/common_dialog.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace kestrova::testing {
+
+inline void Click(QWidget* control) {
+    QVERIFY2(control, "no such control");
+    QTest::mouseClick(control, Qt::LeftButton);
+}
+
+inline void WriteBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+inline QByteArray ReadBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Checks that the window's control sits at `place` (for a label sized to its text,
+// an empty size: where its text begins) and shows `text`: a label's own text, or
+// the white digit of a step badge.
+inline void CheckPlace(QWidget* window, const QString& control, const QRect& place,
+                       const QString& text) {
+    auto* widget = window->findChild<QWidget*>(control);
+    QVERIFY2(widget, qPrintable(control));
+    QCOMPARE(widget->parentWidget(), window);
+    QCOMPARE(place.isEmpty() ? QRect(TextPlace(widget), QSize(0, 0)) : widget->geometry(), place);
+    auto* label = qobject_cast<QLabel*>(widget);
+    if (!label) return;
+    auto* shown = label->pixmap().isNull() ? label : label->findChild<QLabel*>();
+    QCOMPARE(shown ? shown->text() : QString(), text);
+    if (shown) QCOMPARE(shown->palette().color(QPalette::WindowText), QColor(Qt::white));
+}
+
+// The base of a task window's test class: call OpenWindow() from init() and
+// CloseWindow() from cleanup().
+template <class Window>
+class TaskWindowTest : public QObject {
+protected:
+    std::unique_ptr<QTemporaryDir> folder;
+    std::unique_ptr<Window> window;
+    FileDialogUser user;
+
+    void OpenWindow() {
+        folder = std::make_unique<QTemporaryDir>();
+        QVERIFY(folder->isValid());
+        user = {};
+        window = std::make_unique<Window>();
+        window->opnsav->SetChooser(user.chooser());
+        window->show();
+    }
+
+    void CloseWindow() {
+        window.reset();
+        folder.reset();
+    }
+
+    QString In(const QString& name) const { return folder->filePath(name); }
+    // `text` with "%1" standing for the test's folder.
+    QString Placed(QString text) const { return text.replace("%1", folder->path()); }
+};
+
+} // namespace kestrova::testing

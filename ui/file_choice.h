@@ -1,0 +1,28 @@
+// The browse actions that the task windows share: choosing a file to read, with
+// its size shown beside it, and choosing where to save, with a name proposed.
+#pragma once
+
+#include <QString>
+
+class QLabel;
+class QLineEdit;
+
+namespace kestrova {
+
+class CommonDialog;
+
+// Shows the Open dialog for any file and puts the chosen path into `path` and its
+// size text into `size`. Each step stands alone: a file that cannot be measured
+// leaves `size` empty, a cancel empties `path`, and nothing is reported. The
+// dialog's FileName is emptied afterwards, so the next Open proposes nothing.
+void ChooseFileShowingSize(CommonDialog& opnsav, const QString& title, QLineEdit* path,
+                           QLabel* size);
+
+// Shows the Save dialog proposing the file name of `basePath`, filtered by its
+// extension, and puts the dialog's FileName into `savefile`: the chosen path, or
+// after a cancel the proposed name. A `basePath` without a folder has no name to
+// propose: the dialog then opens without one.
+void ChooseSaveToPath(CommonDialog& opnsav, const QString& title, const QString& basePath,
+                      QLineEdit* savefile);
+
+} // namespace kestrova
