@@ -1,10 +1,9 @@
 #include "ui/frmSplit.h"
 
-#include "core/file_io.h"
-#include "core/text_helpers.h"
 #include "ui/clickable_label.h"
 #include "ui/clickable_text_box.h"
 #include "ui/common_dialog.h"
+#include "ui/file_choice.h"
 #include "ui/frmSplitProg.h"
 #include "ui/frmSplitSummary.h"
 #include "ui/split_plan_record.h"
@@ -13,7 +12,6 @@
 #include <QLineEdit>
 
 #include <array>
-#include <stdexcept>
 
 namespace kestrova {
 
@@ -64,38 +62,12 @@ frmSplit::frmSplit() : MainWindow(Kind::Task, "Split Files") {
 }
 
 void frmSplit::BrowseSource_Click() {
-    opnsav->DialogTitle = "Kestrova! - Select file to split...";
-    Label8->clear();
-    opnsav->Filter = "All Files | *.*";
-    opnsav->setAction(CommonDialog::Open);
-    openfile->setText(opnsav->FileName);
-    try {
-        const auto length = FileLength(openfile->text().toStdString());
-        Label8->setText(QString::fromStdString(SpaceValue(static_cast<double>(length))));
-    } catch (const std::exception&) {
-        // A file that cannot be measured leaves the size empty, without a word.
-    }
-    opnsav->FileName.clear();
+    ChooseFileShowingSize(*opnsav, "Kestrova! - Select file to split...", openfile, Label8);
     savefile->setText(openfile->text());
 }
 
 void frmSplit::BrowseSaveTo_Click() {
-    const std::string source = openfile->text().toStdString();
-    opnsav->DialogTitle = "Kestrova! - Save splitted files as...";
-    try {
-        opnsav->FileName = QString::fromStdString(fGetFileNameFromPath(source));
-    } catch (const std::exception&) {
-        // A source without a folder has no name to propose.
-        opnsav->FileName.clear();
-    }
-    try {
-        const QString e = QString::fromStdString(Extension(source));
-        opnsav->Filter = "*." + e + " | *." + e;
-    } catch (const std::exception&) {
-        // Too long a source to find its extension in: the last filter stays.
-    }
-    opnsav->setAction(CommonDialog::Save);
-    savefile->setText(opnsav->FileName);
+    ChooseSaveToPath(*opnsav, "Kestrova! - Save splitted files as...", openfile->text(), savefile);
 }
 
 void frmSplit::splsize_Click() {
