@@ -1,11 +1,123 @@
 #include "ui/frmJoin.h"
 
+#include "core/text_helpers.h"
+#include "ui/clickable_label.h"
+#include "ui/common_dialog.h"
+#include "ui/file_choice.h"
 #include "ui/frmJoinMsg.h"
+#include "ui/frmJoinProg.h"
+#include "ui/frmJoinSummary.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+
+#include <stdexcept>
 
 namespace kestrova {
 
-frmJoin::frmJoin() : MainWindow(Kind::Task, "Join Files") {}
+namespace {
+
+// The index ".0000" that ends the name of a series' first split file.
+constexpr int kIndexLength = 5;
+
+QCheckBox* NewCheckBox(QWidget* container, const char* name, const Twips& place,
+                       const QString& text, const QFont& font) {
+    auto* box = new QCheckBox(text, container);
+    box->setObjectName(name);
+    box->setGeometry(ToPixels(place));
+    box->setFont(font);
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::WindowText, QColor(kMainTextColour));
+    box->setPalette(palette);
+    return box;
+}
+
+// The first split file's path less its index: the joined file's path as proposed.
+QString Stem(const QString& firstSplitPath) {
+    return firstSplitPath.size() < kIndexLength ? QString() : firstSplitPath.chopped(kIndexLength);
+}
+
+QString FileNameOf(const QString& path) {
+    return QString::fromStdString(fGetFileNameFromPath(path.toStdString()));
+}
+
+} // namespace
+
+frmJoin::frmJoin() : MainWindow(Kind::Task, "Join Files") {
+    const QFont label = Verdana(8.25);
+    const QFont path = Tahoma(8.25);
+    const QFont start = Verdana(12, Bold);
+    const auto NewClickableImage = NewImage<ClickableLabel>;
+
+    // control                   in    name         left  top   width height  look
+    Picture6 = NewStepBadge(     this, "Picture6",  {735,  2280, 720,  720},  "1", "Label5");
+    Label11 = NewWhiteLabel(     this, "Label11",   {1545, 2310},             "Select a file to join...", label);
+    openfile = NewInputBox(      this, "openfile",  {1560, 2520, 6510, 375},  path);
+    Picture5 = NewClickableImage(this, "Picture5",  {8130, 2520, 360,  360},  "magnifier");
+    Picture7 = NewStepBadge(     this, "Picture7",  {735,  3300, 720,  720},  "2", "Label6");
+    Label12 = NewWhiteLabel(     this, "Label12",   {1545, 3360},             "Save to...", label);
+    savefile = NewInputBox(      this, "savefile",  {1560, 3570, 6510, 375},  path);
+    Picture8 = NewClickableImage(this, "Picture8",  {8130, 3585, 360,  360},  "magnifier");
+    Picture9 = NewStepBadge(     this, "Picture9",  {735,  4335, 720,  720},  "3", "Label9");
+    Check1 = NewCheckBox(        this, "Check1",    {1575, 4545, 3630, 360},  "Delete split files after join completed", label);
+    Picture10 = NewStepBadge(    this, "Picture10", {735,  5370, 720,  720},  "4", "Label4");
+    Label13 = NewWhiteLabel(     this, "Label13",   {1560, 5460},             "Speed...", label);
+    Combo2 = NewDropDown(        this, "Combo2",    {1560, 5685, 870,  315},  {"1x", "2x", "3x", "4x", "5x"}, "1x", label);
+    Picture11 = NewClickableImage(this, "Picture11", {4485, 6300, 720, 720},  "start-arrow");
+    Label14 = NewWhiteLabel<ClickableLabel>(this, "Label14", {4560, 7065},    "Start", start);
+    opnsav = new CommonDialog(this, "opnsav");
+
+    connect(Picture5, &ClickableLabel::clicked, this, &frmJoin::BrowseFirstFile_Click);
+    connect(Picture8, &ClickableLabel::clicked, this, &frmJoin::BrowseSaveTo_Click);
+    connect(Picture11, &ClickableLabel::clicked, this, &frmJoin::Start_Click);
+    connect(Label14, &ClickableLabel::clicked, this, &frmJoin::Start_Click);
+}
 
 void frmJoin::ShowMessage(const QString& text) { frmJoinMsg::ShowMessage(text, this); }
+
+void frmJoin::BrowseFirstFile_Click() {
+    opnsav->DialogTitle = "Kestrova! - Select file to join...";
+    opnsav->Filter = "*.0000 Files | *.0000";
+    opnsav->setAction(CommonDialog::Open);
+    openfile->setText(opnsav->FileName);
+    opnsav->FileName.clear();
+    // A path too short to hold an index proposes nothing: the Save-to box stays.
+    if (openfile->text().size() >= kIndexLength) savefile->setText(Stem(openfile->text()));
+}
+
+void frmJoin::BrowseSaveTo_Click() {
+    ChooseSaveToPath(*opnsav, "Kestrova! - Save joined files as...", Stem(openfile->text()),
+                     savefile);
+}
+
+void frmJoin::Start_Click() {
+    if (openfile->text().isEmpty()) {
+        ShowMessage("Enter the name of the file to join.");
+        return;
+    }
+    if (savefile->text().isEmpty()) {
+        ShowMessage("Enter the name of the file to save the joined file as.");
+        return;
+    }
+    frmJoinSummary summary(this);
+    try {
+        summary.Text1->setText(FileNameOf(openfile->text()));
+        summary.Text2->setText(FileNameOf(savefile->text()));
+        summary.Text3->setText(QString::fromStdString(DirectoryPart(savefile->text().toStdString())));
+    } catch (const std::exception&) {
+        // Whichever path has no folder, the message names the first split file.
+        ShowMessage("File '" + openfile->text() + "' not found or some unexpected error.");
+        return;
+    }
+    // Whether the series exists is for the join itself to find out.
+    connect(&summary, &frmJoinSummary::startJoin, this, &frmJoin::Summary_StartJoin);
+    summary.exec();
+}
+
+void frmJoin::Summary_StartJoin() {
+    frmJoinProg progress(this, {openfile, savefile, Check1, Combo2});
+    progress.exec();
+}
 
 } // namespace kestrova

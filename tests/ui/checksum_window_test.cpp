@@ -14,12 +14,7 @@
 #include <optional>
 
 using namespace kestrova;
-using kestrova::testing::CheckPlace;
-using kestrova::testing::Click;
-using kestrova::testing::DialogWatch;
-using kestrova::testing::TaskWindowTest;
-using kestrova::testing::TextPlace;
-using kestrova::testing::WriteBytes;
+using namespace kestrova::testing;
 
 namespace {
 
@@ -35,8 +30,6 @@ struct Seen {
 
 } // namespace
 
-Q_DECLARE_METATYPE(std::optional<QString>)
-Q_DECLARE_METATYPE(QList<Seen>)
 
 namespace QTest {
 template <>

@@ -12,6 +12,9 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
+
+Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace kestrova::testing {
 
@@ -73,6 +76,44 @@ protected:
     QString In(const QString& name) const { return folder->filePath(name); }
     // `text` with "%1" standing for the test's folder.
     QString Placed(QString text) const { return text.replace("%1", folder->path()); }
+
+    // The Save-to browse (Picture8) as a data-driven test. Its columns: "openfile",
+    // the first path box; "answer", the user's choice or a cancel (nothing); and
+    // what the one Save dialog must propose ("proposed", "filter" as the window
+    // sets it, "toolkitFilter" as the dialog shows it) and leave ("saveTo").
+    static void AddSaveToBrowseColumns() {
+        QTest::addColumn<QString>("openfile");
+        QTest::addColumn<std::optional<QString>>("answer");
+        QTest::addColumn<QString>("proposed");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("toolkitFilter");
+        QTest::addColumn<QString>("saveTo");
+    }
+    void CheckSaveToBrowse(const QString& title) {
+        QFETCH(QString, openfile);
+        QFETCH(std::optional<QString>, answer);
+        QFETCH(QString, proposed);
+        QFETCH(QString, filter);
+        QFETCH(QString, toolkitFilter);
+        QFETCH(QString, saveTo);
+        window->openfile->setText(Placed(openfile));
+        window->opnsav->FileName = "left from before";
+        user.answers.push_back(answer ? std::optional<QString>(Placed(*answer)) : answer);
+
+        Click(window->Picture8);
+
+        QCOMPARE(user.asked.size(), size_t(1));
+        QCOMPARE(user.asked[0].action, int(CommonDialog::Save));
+        QCOMPARE(user.asked[0].title, title);
+        QCOMPARE(user.asked[0].fileName, proposed);
+        QCOMPARE(user.asked[0].nameFilter, toolkitFilter);
+        QCOMPARE(window->opnsav->Filter, filter);
+        QCOMPARE(window->savefile->text(), Placed(saveTo));
+        QCOMPARE(window->openfile->text(), Placed(openfile));
+        // Kept for the next dialog, unlike after an Open dialog.
+        QCOMPARE(window->opnsav->FileName, Placed(saveTo));
+        QVERIFY(window->isVisible());
+    }
 };
 
 } // namespace kestrova::testing
