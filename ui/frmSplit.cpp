@@ -20,32 +20,34 @@ frmSplit::frmSplit() : MainWindow(Kind::Task, "Split Files") {
     const QFont path = Tahoma(8.25);
     const QFont number = Verdana(8.25, Bold);
     const QFont start = Verdana(12, Bold);
-    const auto NewClickableImage = NewImage<ClickableLabel>;
+    const QStringList units{"KB", "MB", "GB"};
+    const QStringList speeds{"1x", "2x", "3x", "4x", "5x"};
+    const auto NewButton = NewImage<ClickableLabel>;
     const auto NewNumberBox = NewInputBox<ClickableTextBox>;
 
-    // control                 in    name         left  top   width height  look
-    Picture6 = NewStepBadge(   this, "Picture6",  {735,  2280, 720,  720},  "1");
-    Picture7 = NewStepBadge(   this, "Picture7",  {735,  3300, 720,  720},  "2");
-    Picture9 = NewStepBadge(   this, "Picture9",  {735,  4335, 720,  720},  "3");
-    Picture10 = NewStepBadge(  this, "Picture10", {735,  5370, 720,  720},  "4");
-    Label11 = NewWhiteLabel(   this, "Label11",   {1545, 2310},             "Select a file to split...", label);
-    openfile = NewInputBox(    this, "openfile",  {1560, 2520, 6510, 375},  path);
-    Picture5 = NewClickableImage(this, "Picture5", {8130, 2520, 360,  360}, "magnifier");
-    Label7 = NewWhiteLabel(    this, "Label7",    {1560, 2910},             "Size :", label);
-    Label8 = NewWhiteLabel(    this, "Label8",    {2070, 2910, 1935, 255},  "0", label);
-    Label12 = NewWhiteLabel(   this, "Label12",   {1545, 3360},             "Save to...", label);
-    savefile = NewInputBox(    this, "savefile",  {1560, 3570, 6510, 375},  path);
-    Picture8 = NewClickableImage(this, "Picture8", {8130, 3585, 360,  360}, "magnifier");
-    Label13 = NewWhiteLabel(   this, "Label13",   {1545, 4395},             "Split by Size...", label);
-    splsize = NewNumberBox(    this, "splsize",   {1560, 4635, 1050, 315},  number, 7);
-    Combo1 = NewDropDown(      this, "Combo1",    {2625, 4635, 675,  315},  {"KB", "MB", "GB"}, "KB", label);
-    Label1_0 = NewWhiteLabel(  this, "Label1(0)", {3585, 4710},             "or", label);
-    Label2_0 = NewWhiteLabel(  this, "Label2(0)", {4155, 4395},             "No# of pieces...", label);
-    splnum = NewNumberBox(     this, "splnum",    {4155, 4635, 1185, 315},  number, 3);
-    Label4 = NewWhiteLabel(    this, "Label4",    {1560, 5460},             "Speed:", label);
-    Combo2 = NewDropDown(      this, "Combo2",    {1560, 5685, 870,  315},  {"1x", "2x", "3x", "4x", "5x"}, "1x", label);
-    Picture11 = NewClickableImage(this, "Picture11", {4470, 6300, 720, 720}, "start-arrow");
-    Label14 = NewWhiteLabel<ClickableLabel>(this, "Label14", {4545, 7065},  "Start", start);
+    // control                in    name         left  top   width height  look
+    Picture6 = NewStepBadge(  this, "Picture6",  {735,  2280, 720,  720},  "1");
+    Picture7 = NewStepBadge(  this, "Picture7",  {735,  3300, 720,  720},  "2");
+    Picture9 = NewStepBadge(  this, "Picture9",  {735,  4335, 720,  720},  "3");
+    Picture10 = NewStepBadge( this, "Picture10", {735,  5370, 720,  720},  "4");
+    Label11 = NewWhiteLabel(  this, "Label11",   {1545, 2310}, "Select a file to split...", label);
+    openfile = NewInputBox(   this, "openfile",  {1560, 2520, 6510, 375},  path);
+    Picture5 = NewButton(     this, "Picture5",  {8130, 2520, 360,  360},  "magnifier");
+    Label7 = NewWhiteLabel(   this, "Label7",    {1560, 2910},             "Size :", label);
+    Label8 = NewWhiteLabel(   this, "Label8",    {2070, 2910, 1935, 255},  "0", label);
+    Label12 = NewWhiteLabel(  this, "Label12",   {1545, 3360},             "Save to...", label);
+    savefile = NewInputBox(   this, "savefile",  {1560, 3570, 6510, 375},  path);
+    Picture8 = NewButton(     this, "Picture8",  {8130, 3585, 360,  360},  "magnifier");
+    Label13 = NewWhiteLabel(  this, "Label13",   {1545, 4395},             "Split by Size...", label);
+    splsize = NewNumberBox(   this, "splsize",   {1560, 4635, 1050, 315},  number, 7);
+    Combo1 = NewDropDown(     this, "Combo1",    {2625, 4635, 675,  315},  units, "KB", label);
+    Label1_0 = NewWhiteLabel( this, "Label1(0)", {3585, 4710},             "or", label);
+    Label2_0 = NewWhiteLabel( this, "Label2(0)", {4155, 4395},             "No# of pieces...", label);
+    splnum = NewNumberBox(    this, "splnum",    {4155, 4635, 1185, 315},  number, 3);
+    Label4 = NewWhiteLabel(   this, "Label4",    {1560, 5460},             "Speed:", label);
+    Combo2 = NewDropDown(     this, "Combo2",    {1560, 5685, 870,  315},  speeds, "1x", label);
+    Picture11 = NewButton(    this, "Picture11", {4470, 6300, 720,  720},  "start-arrow");
+    Label14 = NewWhiteLabel<ClickableLabel>(this, "Label14", {4545, 7065}, "Start", start);
     opnsav = new CommonDialog(this, "opnsav");
 
     Label8->setToolTip("Source File size in bytes");

@@ -22,8 +22,8 @@ ProgressWindow::ProgressWindow(QWidget* parent, const QString& title, int stopLe
                                QLineEdit* openfile, QLineEdit* savefile)
     : DialogWindow(parent, {0, 0, 5505, 1290}, {0, 0, 5505, 705}, title, {345, 165, 3660, 465}),
       openfile_(openfile), savefile_(savefile) {
-    // control                               in        name        left      top  width height picture
-    Picture2 = NewImage<ClickableLabel>(     Picture1, "Picture2", {stopLeft, 90,  360,  360},  "stop");
+    // control                          in        name        left      top width height picture
+    Picture2 = NewImage<ClickableLabel>(Picture1, "Picture2", {stopLeft, 90, 360, 360}, "stop");
     vbalProgressBar1 = new TextProgressBar(this);
     vbalProgressBar1->setObjectName("vbalProgressBar1");
     vbalProgressBar1->setGeometry(ToPixels(Twips{0, 720, 5490, 570}));

@@ -59,13 +59,17 @@ QString PartName(const QString& base, int index) {
 }
 
 // One split or join of a source cut into `parts` equal pieces, in a temporary
-// folder, with the task window's controls that its progress window works with.
+// folder (or the given one), with the task window's controls that its progress
+// window works with.
 struct Task {
     enum Kind { Split, Join };
 
-    Task(Kind what, int count, int partSize = 1000) : kind(what), parts(count) {
+    Task(Kind what, int count, const QString& in = {})
+        : kind(what), parts(count), own(in.isEmpty() ? std::make_unique<QTemporaryDir>() : nullptr),
+          folder(own ? own->path() : in) {
+        const int partSize = 1000;
         source = SomeBytes(parts * partSize);
-        QDir(folder.path()).mkdir("out");
+        folder.mkdir("out");
         if (kind == Split) {
             WriteBytes(folder.filePath("movie.avi"), source);
             openfile.setText(folder.filePath("movie.avi"));
@@ -106,8 +110,7 @@ struct Task {
 
     // What the run has written: the split files, or the joined file.
     QStringList Written() const {
-        const QDir out(folder.filePath("out"));
-        return out.entryList(QDir::Files, QDir::Name);
+        return QDir(folder.filePath("out")).entryList(QDir::Files, QDir::Name);
     }
 
     // The split files in the source's folder that are still there.
@@ -142,7 +145,8 @@ struct Task {
 
     const Kind kind;
     const int parts;
-    QTemporaryDir folder;
+    const std::unique_ptr<QTemporaryDir> own;
+    const QDir folder;
     QByteArray source;
     QLineEdit openfile;
     QLineEdit savefile;
@@ -423,11 +427,12 @@ private slots:
     void failedCopyEndsTheProgramAfterItsMessage() {
         QFETCH(QString, failure);
         QFETCH(QString, message);
+        QTemporaryDir folder;
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QT_QPA_PLATFORM", QGuiApplication::platformName());
         child.setProcessEnvironment(environment);
-        child.start(QCoreApplication::applicationFilePath(), {kChildOption, failure});
+        child.start(QCoreApplication::applicationFilePath(), {kChildOption, failure, folder.path()});
         QVERIFY(child.waitForFinished(60000));
 
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
@@ -442,9 +447,9 @@ private slots:
 // The program side of failedCopyEndsTheProgramAfterItsMessage: runs the failing
 // copy and says on standard output what it saw. Whatever runs after the ending
 // (exit handlers, destructors, the code after exec) would say so too.
-static int EndOnFailedCopy(const QString& failure) {
+static int EndOnFailedCopy(const QString& failure, const QString& folder) {
     std::atexit([] { std::puts("exit handlers ran"); });
-    Task task(failure.startsWith("split") ? Task::Split : Task::Join, 3);
+    Task task(failure.startsWith("split") ? Task::Split : Task::Join, 3, folder);
     if (failure.endsWith("missing-folder")) task.savefile.setText(task.folder.filePath("gone/movie.avi"));
     if (failure.endsWith("unknown-speed")) task.Combo2.setCurrentText("9x");
     auto window = task.NewWindow();
@@ -469,7 +474,7 @@ static int EndOnFailedCopy(const QString& failure) {
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setAttribute(Qt::AA_Use96Dpi, true);
-    if (argc == 3 && QByteArray(argv[1]) == kChildOption) return EndOnFailedCopy(argv[2]);
+    if (argc == 4 && QByteArray(argv[1]) == kChildOption) return EndOnFailedCopy(argv[2], argv[3]);
     ProgressWindowsTest test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -579,7 +579,7 @@ private slots:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QT_QPA_PLATFORM", QGuiApplication::platformName());
         child.setProcessEnvironment(environment);
-        child.start(QCoreApplication::applicationFilePath(), {kChildOption});
+        child.start(QCoreApplication::applicationFilePath(), {kChildOption, folder->path()});
         QVERIFY(child.waitForFinished(60000));
 
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
@@ -597,9 +597,8 @@ private slots:
 // menu, splits into a folder that does not exist, and says on standard output
 // what it saw. Whatever would run after the ending (the split window's close,
 // which brings the menu back, exit handlers, destructors) would say so too.
-static int SplitIntoAMissingFolder() {
+static int SplitIntoAMissingFolder(const QDir& folder) {
     std::atexit([] { std::puts("exit handlers ran"); });
-    QTemporaryDir folder;
     MakeFile(folder.filePath("movie.avi"), 2500);
     FileDialogUser user{{folder.filePath("movie.avi"), folder.filePath("gone/movie.avi")}, {}};
     frmStart menu;
@@ -645,7 +644,8 @@ static int SplitIntoAMissingFolder() {
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setAttribute(Qt::AA_Use96Dpi, true);
-    if (argc == 2 && QByteArray(argv[1]) == kChildOption) return SplitIntoAMissingFolder();
+    if (argc == 3 && QByteArray(argv[1]) == kChildOption)
+        return SplitIntoAMissingFolder(QDir(QString::fromLocal8Bit(argv[2])));
     SplitWindowTest test;
     return QTest::qExec(&test, argc, argv);
 }
