@@ -1,6 +1,7 @@
 // The split window, used as a user would: its controls when it opens, the two
 // number boxes and the mode they hold, the browses through the file dialog,
 // Start with its messages and summary, and splits from end to end.
+#include "tests/ui/task_window_testing.h"
 #include "tests/ui/window_testing.h"
 #include "ui/clickable_label.h"
 #include "ui/clickable_text_box.h"
@@ -28,7 +29,7 @@
 using namespace kestrova;
 using kestrova::testing::DialogWatch;
 using kestrova::testing::FileDialogUser;
-using kestrova::testing::TextPlace;
+using kestrova::testing::CheckPlace;
 using kestrova::testing::WhenShown;
 
 namespace {
@@ -105,8 +106,6 @@ bool InSizeMode(const frmSplit& window) {
 const char* const kChildOption = "--split-into-a-missing-folder";
 
 } // namespace
-
-Q_DECLARE_METATYPE(std::optional<QString>)
 
 class SplitWindowTest : public QObject {
     Q_OBJECT
@@ -221,21 +220,7 @@ private slots:
         QFETCH(QString, control);
         QFETCH(QRect, place);
         QFETCH(QString, text);
-        auto* widget = window->findChild<QWidget*>(control);
-        QVERIFY(widget);
-        QCOMPARE(widget->parentWidget(), window.get());
-        if (place.isEmpty())
-            QCOMPARE(TextPlace(widget), place.topLeft());
-        else
-            QCOMPARE(widget->geometry(), place);
-        auto* label = qobject_cast<QLabel*>(widget);
-        if (label && label->pixmap().isNull()) {
-            QCOMPARE(label->text(), text);
-            QCOMPARE(label->palette().color(QPalette::WindowText), QColor(Qt::white));
-        } else if (label) {
-            auto* digit = label->findChild<QLabel*>();
-            QCOMPARE(digit ? digit->text() : QString(), text);
-        }
+        CheckPlace(window.get(), control, place, text);
     }
 
     void controlsHaveTheirLook() {
