@@ -2,6 +2,7 @@
 // of their timer starts (once), the bar, Stop, the result message over the
 // window, and the end of the program after a failed copy.
 #include "core/split_planning.h"
+#include "tests/ui/task_window_testing.h"
 #include "tests/ui/window_testing.h"
 #include "ui/clickable_label.h"
 #include "ui/frmJoinProg.h"
@@ -27,32 +28,14 @@
 
 using namespace kestrova;
 using kestrova::testing::DialogWatch;
+using kestrova::testing::ReadBytes;
+using kestrova::testing::SomeBytes;
 using kestrova::testing::TextPlace;
+using kestrova::testing::WriteBytes;
 
 namespace {
 
 using Progress = QList<QPair<QString, int>>;
-
-QByteArray SomeBytes(int n) {
-    QByteArray bytes(n, '\0');
-    quint32 x = 12345u + static_cast<quint32>(n);
-    for (char& c : bytes) {
-        x = x * 1103515245u + 12345u;
-        c = static_cast<char>(x >> 24);
-    }
-    return bytes;
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray ReadBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QString PartName(const QString& base, int index) {
     return base + "." + QString::number(index).rightJustified(4, '0');

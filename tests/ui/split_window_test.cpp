@@ -30,22 +30,14 @@ using namespace kestrova;
 using kestrova::testing::DialogWatch;
 using kestrova::testing::FileDialogUser;
 using kestrova::testing::CheckPlace;
+using kestrova::testing::ReadBytes;
+using kestrova::testing::SomeBytes;
 using kestrova::testing::WhenShown;
 
 namespace {
 
 using Progress = QList<QPair<QString, int>>;
 using Summary = QStringList;
-
-QByteArray SomeBytes(qint64 n) {
-    QByteArray bytes(n, '\0');
-    quint32 x = 2024u + static_cast<quint32>(n);
-    for (char& c : bytes) {
-        x = x * 1103515245u + 12345u;
-        c = static_cast<char>(x >> 24);
-    }
-    return bytes;
-}
 
 // A file of `length` bytes; past a few megabytes a sparse one, cheap at any size.
 void MakeFile(const QString& path, qint64 length) {
@@ -55,11 +47,6 @@ void MakeFile(const QString& path, qint64 length) {
         QCOMPARE(file.write(SomeBytes(length)), length);
     else
         QVERIFY(file.resize(length));
-}
-
-QByteArray ReadBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 void Click(QWidget* control) {

@@ -23,6 +23,17 @@ inline void Click(QWidget* control) {
     QTest::mouseClick(control, Qt::LeftButton);
 }
 
+// `n` bytes that look random, the same for the same `n`.
+inline QByteArray SomeBytes(qint64 n) {
+    QByteArray bytes(n, '\0');
+    quint32 x = 2024u + static_cast<quint32>(n);
+    for (char& c : bytes) {
+        x = x * 1103515245u + 12345u;
+        c = static_cast<char>(x >> 24);
+    }
+    return bytes;
+}
+
 inline void WriteBytes(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
