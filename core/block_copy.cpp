@@ -71,8 +71,10 @@ void splitCopy(const std::string& sourcePath, const std::string& splitPath, std:
     if (end < start || start < 1) throw std::invalid_argument("empty byte range");
     File split = File::OpenWrite(splitPath);
     refuseSameFile(source, split);
-    // An older, longer file of the same name must not keep stale bytes.
-    split.Truncate(0);
+    // An older file of the same name must not keep stale bytes. A new, empty file is
+    // left alone: ext4 flushes a file truncated to nothing as it is closed, which
+    // would cost every split file a write to disk while the split runs.
+    if (split.Length() != 0) split.Truncate(0);
     source.AdviseSequential();
     source.Seek(start - 1);
     copyBytes(source, split, end - start + 1, buffer);
