@@ -1,22 +1,22 @@
 #!/usr/bin/env bash
 # Measures kestrova-cli against the standard tools on one test file, in the same
 # run: split against split, join against cat, checksum against sum -s, and a bare
-# read of the file as the physical limit. Runs alternate between the commands, so
-# that a machine that slows down or speeds up meanwhile affects both sides of a
-# ratio alike; the table shows medians. Every output is checked, so a fast wrong
-# answer cannot pass.
+# read of the file as the physical limit. hyperfine times one run of every command
+# per round, and the rounds alternate their order, so that a machine that slows
+# down or speeds up meanwhile affects both sides of a ratio alike; the table shows
+# medians. Every output is checked, so a fast wrong answer cannot pass.
 #
 #   bench/bench.sh [--size-mib N] [--runs N] [--kestrova PATH] [--check-only]
 #
 #   --size-mib N   size of the random test file (default 1024)
-#   --runs N       timed runs of each command (default 5)
+#   --runs N       timed rounds (default 7)
 #   --kestrova P   use this kestrova-cli instead of building one
 #   --check-only   run each command once and check its output; no timing
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 size_mib=1024
-runs=5
+runs=7
 kestrova=
 check_only=0
 while [ $# -gt 0 ]; do
@@ -29,15 +29,14 @@ while [ $# -gt 0 ]; do
     esac
 done
 
+KESTROVA_ROOT=$ROOT
+source "$ROOT/scripts/common.sh"
+if [ -n "$kestrova" ]; then KESTROVA_PACKAGES=(); fi
+if [ "$check_only" = 0 ]; then KESTROVA_PACKAGES+=(hyperfine time); fi
+install_missing
 if [ -z "$kestrova" ]; then
-    KESTROVA_ROOT=$ROOT
-    source "$ROOT/scripts/common.sh"
-    install_missing
     build "$ROOT/build-bench" -DCMAKE_BUILD_TYPE=Release -DKESTROVA_TESTS=OFF -DKESTROVA_WINDOWS=OFF >/dev/null
     kestrova=$ROOT/build-bench/cli/kestrova-cli
-fi
-if [ "$check_only" = 0 ] && [ ! -x /usr/bin/time ]; then
-    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq time >/dev/null
 fi
 
 work=$(mktemp -d "${TMPDIR:-/var/tmp}/kestrova-bench.XXXXXX")
@@ -52,45 +51,68 @@ if [ "$size_mib" -ge 200 ]; then part_kib=102400; part=100MB; else part_kib=$((s
 mkdir "$work/series"
 "$kestrova" split "$src" --size "$part" --speed 5x --to "$work/series/" >/dev/null 2>&1
 
-# Each case: name, command; the prepare step removes what the last run wrote and
-# flushes it to disk, so that no run pays for another's writing.
-names=() commands=()
-add() { names+=("$1"); commands+=("$2"); }
+# Before each timed run: remove what the last run wrote and put the rest on the
+# disk, so that no run pays for another's writing. Then fill as much memory as a
+# run does and free it again: a virtual machine's host takes back memory that stays
+# free for a few seconds, and the run that next fills it would pay several times
+# its copying to get it back. Last, the source goes into the page cache, where
+# every run reads it from.
+warm_mib=$((size_mib * 3 / 2))
+avail_mib=$(awk '/MemAvailable/ { print int($2 / 1024 / 3) }' /proc/meminfo)
+if [ "$warm_mib" -gt "$avail_mib" ]; then warm_mib=$avail_mib; fi
+cat >"$work/prepare" <<EOF
+#!/bin/sh
+# prepare [doomed]: with doomed, a fresh copy of the series for a join that deletes it
+set -e
+cd '$work'
+rm -rf k s joined catted doomed
+mkdir k s
+if [ "\${1-}" = doomed ]; then cp -r series doomed; fi
+if [ $check_only = 0 ]; then
+    sync
+    dd if=/dev/zero of=warm bs=1M count=$warm_mib status=none
+    rm warm
+    cat src >/dev/null
+fi
+EOF
+chmod +x "$work/prepare"
+
+# Each case: name, command, prepare argument.
+names=() commands=() prepares=()
+add() { names+=("$1"); commands+=("$2"); prepares+=("'$work/prepare' ${3-}"); }
 for s in 5 4 3 2 1; do add "split ${s}x" "'$kestrova' split '$src' --size $part --speed ${s}x --to '$work/k/'"; done
 add "split (coreutils)" "split -b $((part_kib * 1024)) -d -a 4 '$src' '$work/s/src.'"
 add "join 5x" "'$kestrova' join '$work/series/src.0000' --to '$work/joined' --speed 5x"
 add "join 1x" "'$kestrova' join '$work/series/src.0000' --to '$work/joined' --speed 1x"
 # With --delete each split file waits for the joined bytes to reach the disk
 # before it goes; this row shows what that safety costs.
-add "join 5x --delete" "'$kestrova' join '$work/doomed/src.0000' --to '$work/joined' --speed 5x --delete"
+add "join 5x --delete" "'$kestrova' join '$work/doomed/src.0000' --to '$work/joined' --speed 5x --delete" doomed
 add "cat" "cat '$work'/series/src.* > '$work/catted'"
 add "checksum" "'$kestrova' checksum '$src' '$src'"
 add "sum -s" "sum -s '$src' '$src'"
 add "read twice" "cat '$src' '$src' > /dev/null"
 
-prepare() {
-    rm -rf "$work/k" "$work/s" "$work/joined" "$work/catted" "$work/doomed"
-    mkdir "$work/k" "$work/s"
-    cp -r "$work/series" "$work/doomed"
-    if [ "$check_only" = 0 ]; then sync; fi
-}
+index_of() { local i; for i in "${!names[@]}"; do if [ "${names[$i]}" = "$1" ]; then echo "$i"; fi; done; }
+runcase() { sh -c "${prepares[$1]}" && sh -c "${commands[$1]}" >/dev/null 2>&1; }
 
-# run INDEX: one timed run; appends "milliseconds peak-KiB" to the case's file.
-run() {
-    local i=$1 t0 t1
-    prepare
-    cat "$src" >/dev/null # the source is read from the page cache by every run
-    t0=$(date +%s%N)
-    /usr/bin/time -f %M -o "$work/mem" sh -c "${commands[$i]}" >/dev/null 2>&1
-    t1=$(date +%s%N)
-    echo "$(((t1 - t0) / 1000000)) $(cat "$work/mem")" >>"$work/times.$i"
+# round R ORDER...: one hyperfine run of each case, in this order; appends each
+# case's milliseconds to its file.
+round() {
+    local r=$1 i args=()
+    shift
+    for i in "$@"; do args+=(--command-name "$i" --prepare "${prepares[$i]}" "${commands[$i]}"); done
+    if ! hyperfine --runs 1 --style none --export-csv "$work/round.$r.csv" "${args[@]}" >"$work/hyperfine.log" 2>&1; then
+        cat "$work/hyperfine.log" >&2
+        exit 1
+    fi
+    awk -F, -v dir="$work" 'NR > 1 { printf "%d\n", $4 * 1000 >> (dir "/times." $1) }' "$work/round.$r.csv"
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : int((v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
-ms() { cut -d' ' -f1 <"$work/times.$1" | median; }
-peak_mib() { cut -d' ' -f2 <"$work/times.$1" | sort -n | tail -1 | awk '{ printf "%.1f", $1 / 1024 }'; }
-index_of() { local i; for i in "${!names[@]}"; do if [ "${names[$i]}" = "$1" ]; then echo "$i"; fi; done; }
+ms() { median <"$work/times.$1"; }
+spread() { sort -n "$work/times.$1" | awk 'NR == 1 { lo = $1 } { hi = $1 } END { print lo "-" hi }'; }
 
+failed=0
 check() {
     local what=$1
     shift
@@ -103,23 +125,28 @@ checksum_text() {
 }
 checksum_right() { [ "$("$kestrova" checksum "$src" "$src")" = "$(printf '%s\n%s' "$(checksum_text)" "$(checksum_text)")" ]; }
 
-failed=0
 echo "kestrova-cli: $kestrova"
 echo "test file: $size_mib MiB of random bytes in $work; split files of $part"
-if [ "$check_only" = 1 ]; then
-    for i in "${!names[@]}"; do prepare; sh -c "${commands[$i]}" >/dev/null 2>&1 || { echo "FAIL  ${names[$i]} exited $?" >&2; failed=1; }; done
-else
+if [ "$check_only" = 0 ]; then
+    forward=$(seq 0 $((${#names[@]} - 1)))
+    backward=$(seq $((${#names[@]} - 1)) -1 0)
     for ((r = 0; r < runs; r++)); do
-        if ((r % 2)); then order=$(seq $((${#names[@]} - 1)) -1 0); else order=$(seq 0 $((${#names[@]} - 1))); fi
-        for i in $order; do run "$i"; done
+        if ((r % 2)); then round "$r" $backward; else round "$r" $forward; fi
+    done
+    # Peak memory, from one more run of each kestrova-cli command.
+    for i in "${!names[@]}"; do
+        case ${commands[$i]} in "'$kestrova'"*) ;; *) continue ;; esac
+        sh -c "${prepares[$i]}"
+        /usr/bin/time -f %M -o "$work/mem.$i" sh -c "exec ${commands[$i]}" >/dev/null 2>&1
     done
     echo
-    printf '%-18s %10s %10s %8s %8s %10s\n' "command" "median ms" "peer ms" "ratio" "target" "peak MiB"
+    printf '%-18s %10s %12s %10s %7s %7s %9s\n' "command" "median ms" "spread ms" "peer ms" "ratio" "target" "peak MiB"
     row() { # name peer target
-        local i p ratio=- peer_ms=-
+        local i p ratio=- peer_ms=- mem=-
         i=$(index_of "$1")
         if [ -n "$2" ]; then p=$(index_of "$2"); peer_ms=$(ms "$p"); ratio=$(awk -v a="$(ms "$i")" -v b="$peer_ms" 'BEGIN { printf "%.2f", a / b }'); fi
-        printf '%-18s %10s %10s %8s %8s %10s\n' "$1" "$(ms "$i")" "$peer_ms" "$ratio" "$3" "$(peak_mib "$i")"
+        if [ -f "$work/mem.$i" ]; then mem=$(awk '{ printf "%.1f", $1 / 1024 }' "$work/mem.$i"); fi
+        printf '%-18s %10s %12s %10s %7s %7s %9s\n' "$1" "$(ms "$i")" "$(spread "$i")" "$peer_ms" "$ratio" "$3" "$mem"
     }
     row "split 5x" "split (coreutils)" "0.70"
     for s in 4 3 2; do row "split ${s}x" "split (coreutils)" ""; done
@@ -134,17 +161,23 @@ else
     row "checksum" "read twice" ""
     row "read twice" "" ""
     echo "(ratio: kestrova's median / the peer's; the last checksum row compares it with merely reading the file twice)"
+else
+    for i in "${!names[@]}"; do runcase "$i" || { echo "FAIL  ${names[$i]} exited $?" >&2; failed=1; }; done
 fi
 
 echo
-# The outputs of the last runs, checked against the source.
-prepare
-sh -c "${commands[$(index_of "split 5x")]}" >/dev/null 2>&1
-sh -c "${commands[$(index_of "join 5x --delete")]}" >/dev/null 2>&1
+# The outputs of one more run of each, checked against the source.
+runcase "$(index_of "split (coreutils)")"
+mv "$work/s" "$work/coreutils"
+runcase "$(index_of "split 5x")"
 check "split files, in index order, are the source" same_as_source "$work"/k/src.*
-sh -c "${commands[$(index_of "split (coreutils)")]}"
-check "split files are those coreutils split makes, name for name" diff -rq "$work/k" "$work/s"
+check "split files are those coreutils split makes, name for name" diff -rq "$work/k" "$work/coreutils"
+runcase "$(index_of "split 1x")"
+check "split files at 1x are the same" diff -rq "$work/k" "$work/coreutils"
+runcase "$(index_of "join 1x")"
 check "joined file is the source" same_as_source "$work/joined"
+runcase "$(index_of "join 5x --delete")"
+check "joined file with --delete is the source" same_as_source "$work/joined"
 check "--delete removed every split file" test -z "$(ls -A "$work/doomed")"
 check "checksum text matches an independent byte sum" checksum_right
 exit $failed
