@@ -71,10 +71,8 @@ void splitCopy(const std::string& sourcePath, const std::string& splitPath, std:
     if (end < start || start < 1) throw std::invalid_argument("empty byte range");
     File split = File::OpenWrite(splitPath);
     refuseSameFile(source, split);
-    // An older file of the same name must not keep stale bytes. A new, empty file is
-    // left alone: ext4 flushes a file truncated to nothing as it is closed, which
-    // would cost every split file a write to disk while the split runs.
-    if (split.Length() != 0) split.Truncate(0);
+    // An older file of the same name must not keep stale bytes.
+    split.CutTo(0);
     source.AdviseSequential();
     source.Seek(start - 1);
     copyBytes(source, split, end - start + 1, buffer);
@@ -92,7 +90,7 @@ std::int64_t joinCopy(const std::string& splitPath, const std::string& outputPat
     File output = File::OpenWrite(outputPath);
     refuseSameFile(split, output);
     // Bytes past this copy's start are stale: from an older file of the same name.
-    if (output.Length() > position - 1) output.Truncate(position - 1);
+    output.CutTo(position - 1);
     split.AdviseSequential();
     output.Seek(position - 1);
     copyBytes(split, output, length, buffer);

@@ -53,5 +53,4 @@ std::uint64_t SumBytes(const unsigned char* bytes, std::size_t n) {
 std::uint64_t SumBytes(const unsigned char* bytes, std::size_t n) { return SumBytesPortable(bytes, n); }
 #endif
 
-
 } // namespace kestrova

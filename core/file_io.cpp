@@ -109,7 +109,11 @@ std::size_t File::CopyTo(File& out, std::size_t n) {
     return done;
 }
 
-void File::Truncate(std::int64_t length) {
+void File::CutTo(std::int64_t length) {
+    // A file no longer than `length` is left alone, not truncated to its own size:
+    // ext4 flushes a file truncated to nothing as it is closed, which would cost
+    // every new split file a write to disk while the split runs.
+    if (Length() <= length) return;
     int rc;
     do {
         rc = ::ftruncate(fd_, length);

@@ -52,7 +52,8 @@ public:
     // between these two files (a device, another file system on an old kernel);
     // the caller then reads and writes the rest.
     std::size_t CopyTo(File& out, std::size_t n);
-    void Truncate(std::int64_t length);
+    // Cuts off the bytes after the first `length`; a shorter file stays as it is.
+    void CutTo(std::int64_t length);
     // Waits until the file's data has reached the disk.
     void SyncData();
     // Tells the kernel the file will be read front to back once.
