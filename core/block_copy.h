@@ -8,6 +8,14 @@
 
 namespace kestrova {
 
+// How far a running split or join has moved its bytes.
+struct ByteProgress {
+    std::int64_t fileDone = 0;   // bytes of the current split file copied so far
+    std::int64_t fileLength = 0; // that split file's length
+    std::int64_t runDone = 0;    // bytes of the whole run copied so far, this file's included
+    std::int64_t runLength = 0;  // bytes the whole run copies
+};
+
 class RunHost {
 public:
     virtual ~RunHost() = default;
@@ -28,6 +36,11 @@ public:
     // The system's reason for a failed copy, given just before its message. The
     // windows show only the fixed message; a console can print the reason too.
     virtual void ExplainFailure(const std::string& /*reason*/) {}
+    // Bytes moved, reported by the copies after each piece they move (16 MiB at
+    // most, the last piece of a split file included), on the thread that runs the
+    // copy; a host that draws it decides how often. "k/N" still comes from
+    // ReportProgress.
+    virtual void ReportBytes(const ByteProgress& /*progress*/) {}
 };
 
 // How a split or join run ended, for callers that need more than the message it
