@@ -48,7 +48,7 @@ int SplitCommand(int argc, char** argv) {
     std::fflush(stdout);
 
     ConsoleHost host;
-    return host.Finish(RunSplit(plan, in.SourcePath, bufferSize, host));
+    return host.Finish(RunSplit(plan, bufferSize, host));
 }
 
 } // namespace kestrova

@@ -110,6 +110,7 @@ PlanOutcome plan(const SplitInputs& in, SplitPlan& p) {
     if (p.PartCount > kMaxSplitFiles) return refused(tooManyFilesMessage(p.PartCount));
 
     p.PartBaseName = DirectoryPart(in.SaveToPath) + fGetFileNameFromPath(in.SourcePath);
+    p.SourcePath = in.SourcePath;
     if (const auto clash = splitFileThatIsSource(p, in.SourcePath)) return refused(*clash);
 
     return PlanOutcome{"", {

@@ -19,8 +19,8 @@ static void copyPart(const SplitPlan& plan, const std::string& sourcePath, std::
     host.ReportProgress(ProgressText(i + 1, plan.PartCount), ProgressPercent(i + 1, plan.PartCount));
 }
 
-RunResult RunSplit(const SplitPlan& plan, const std::string& sourcePath, std::int32_t bufferSize,
-              RunHost& host) {
+RunResult RunSplit(const SplitPlan& plan, std::int32_t bufferSize, RunHost& host) {
+    const std::string& sourcePath = plan.SourcePath;
     bool stopped = false;
     std::int64_t i = 0;
     // Files 0 to N-2 may be stopped before; the last one is always written once

@@ -15,6 +15,7 @@ struct SplitPlan {
     double PartSize = 0;     // bytes in one split file; fractional when split by number
     double SourceLength = 0; // the source's length when the split was planned
     std::string PartBaseName; // the split files' path prefix, before "." and the index
+    std::string SourcePath;   // the file the plan was made for
 };
 
 inline constexpr const char* kSplitCompleteMessage = "Split Complete!";
@@ -27,11 +28,10 @@ std::string SplitFileName(const std::string& partBaseName, std::int64_t index);
 // rounded half to even.
 std::int64_t PartBoundary(const SplitPlan& plan, std::int64_t index);
 
-// Writes the plan's split files from sourcePath, reporting progress after each and
+// Writes the plan's split files from its source, reporting progress after each and
 // honouring a stop request before each but the last. Ends by clearing the inputs,
 // showing "Split Complete!" or "Split Stopped!" and closing the window. A failed
 // copy ends the application inside SplitCopy. Returns Completed or Stopped.
-RunResult RunSplit(const SplitPlan& plan, const std::string& sourcePath, std::int32_t bufferSize,
-              RunHost& host);
+RunResult RunSplit(const SplitPlan& plan, std::int32_t bufferSize, RunHost& host);
 
 } // namespace kestrova

@@ -126,6 +126,7 @@ TEST_F(PlanSplitPathsTest, SplitFilesAreNamedAfterSourceInSaveToFolder) {
     const PlanOutcome outcome = planTo(source, "/elsewhere/out/other.bin");
     ASSERT_TRUE(outcome.ok()) << outcome.Message;
     EXPECT_EQ(plan.PartBaseName, "/elsewhere/out/movie.avi");
+    EXPECT_EQ(plan.SourcePath, source);
     EXPECT_EQ(outcome.Summary,
               (SplitSummary{"movie.avi", "2.44KB", "other.bin", "/elsewhere/out/",
                             "Part '0 to 1' of 1024Byte & Part '2' of 452Byte", "3"}));

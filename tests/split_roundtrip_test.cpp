@@ -40,7 +40,7 @@ TEST_P(SplitRoundTripTest, SplitFilesConcatenateToSource) {
     }
 
     RecordingHost host;
-    RunSplit(plan, source, SpeedBufferSize(c.speed), host);
+    RunSplit(plan, SpeedBufferSize(c.speed), host);
     ASSERT_EQ(host.messages, std::vector<std::string>{kSplitCompleteMessage});
 
     std::string joined;

@@ -20,12 +20,12 @@ protected:
     SplitPlan planFor(std::size_t length, double count, double partSize) {
         bytes = RandomBytes(length);
         WriteFile(source, bytes);
-        return SplitPlan{count, partSize, static_cast<double>(length), base};
+        return SplitPlan{count, partSize, static_cast<double>(length), base, source};
     }
 
     std::string part(std::int64_t i) const { return SplitFileName(base, i); }
 
-    void run(const SplitPlan& plan) { RunSplit(plan, source, SpeedBufferSize("1x"), host); }
+    void run(const SplitPlan& plan) { RunSplit(plan, SpeedBufferSize("1x"), host); }
 
     std::vector<std::string> endingWith(const char* message) const {
         return {"ClearInputs", std::string("ShowMessage ") + message, "CloseWindow"};

@@ -14,8 +14,7 @@ frmSplitProg::frmSplitProg(QWidget* parent, const SplitRunInputs& inputs)
       inputs_(inputs) {}
 
 void frmSplitProg::Run() {
-    RunSplit(ApplicationSplitPlan, inputs_.openfile->text().toStdString(),
-             SpeedBufferSize(inputs_.Combo2->currentText().toStdString()), *this);
+    RunSplit(ApplicationSplitPlan, SpeedBufferSize(inputs_.Combo2->currentText().toStdString()), *this);
 }
 
 void frmSplitProg::ShowTaskMessage(const QString& text) { frmSplitMsg::ShowMessage(text, this); }

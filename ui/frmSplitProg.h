@@ -1,5 +1,5 @@
-// The progress window of a split: a second after it opens, it splits the split
-// window's source by the application's split plan, showing each file on its bar.
+// The progress window of a split: a second after it opens, it splits the source
+// of the application's split plan, showing each file on its bar.
 #pragma once
 
 #include "ui/progress_window.h"
@@ -8,8 +8,8 @@ class QComboBox;
 
 namespace kestrova {
 
-// The split window's controls that the run reads when it starts (the source and
-// the speed) and empties when it ends (the two path boxes).
+// The split window's controls that the run reads when it starts (the speed) and
+// empties when it ends (the two path boxes).
 struct SplitRunInputs {
     QLineEdit* openfile;
     QLineEdit* savefile;
