@@ -54,7 +54,7 @@ protected:
 TEST_P(PlanSplitTest, MessageOrSummary) {
     const PlanRow& row = GetParam();
     if (row.sourceLength != kMissing) MakeSparseFile(source, row.sourceLength);
-    SplitPlan plan{-1, -1, -1, "untouched"};
+    SplitPlan plan{-1, -1, -1, "untouched", "untouched"};
     const PlanOutcome outcome = PlanSplit(inputs(), plan);
 
     EXPECT_EQ(outcome.Message, replaceSource(row.message, source));
