@@ -170,10 +170,11 @@ echo
 runcase "$(index_of "split (coreutils)")"
 mv "$work/s" "$work/coreutils"
 runcase "$(index_of "split 5x")"
-check "split files, in index order, are the source" same_as_source "$work"/k/src.*
-check "split files are those coreutils split makes, name for name" diff -rq "$work/k" "$work/coreutils"
+check "split files, in index order, are the source" same_as_source "$work"/k/src.[0-9]*
+check "split files are those coreutils split makes, name for name" diff -rq -x src.sha256 "$work/k" "$work/coreutils"
+check "sha256sum -c accepts the series' checksum file" sh -c 'cd "$1" && sha256sum --quiet -c src.sha256' - "$work/k"
 runcase "$(index_of "split 1x")"
-check "split files at 1x are the same" diff -rq "$work/k" "$work/coreutils"
+check "split files at 1x are the same" diff -rq -x src.sha256 "$work/k" "$work/coreutils"
 runcase "$(index_of "join 1x")"
 check "joined file is the source" same_as_source "$work/joined"
 runcase "$(index_of "join 5x --delete")"

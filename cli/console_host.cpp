@@ -47,10 +47,12 @@ void ConsoleHost::CloseWindow() {
 }
 
 int ConsoleHost::Finish(RunResult result) const {
-    std::fprintf(result == RunResult::Refused ? stderr : stdout, "%s\n", message_.c_str());
+    const bool problem = result == RunResult::Refused || result == RunResult::Failed;
+    std::fprintf(problem ? stderr : stdout, "%s\n", message_.c_str());
     switch (result) {
     case RunResult::Completed: return kExitDone;
     case RunResult::Stopped: return kExitStopped;
+    case RunResult::Failed: return kExitFailed;
     case RunResult::Refused: break;
     }
     return kExitRefused;

@@ -48,14 +48,28 @@ private:
 // through our memory; whatever it cannot copy moves through the buffer, whole
 // buffers then the remainder. An input that ends early is a failure, never a short
 // copy.
-void copyBytes(File& in, File& out, std::int64_t n, CopyBuffer& buffer) {
-    n -= static_cast<std::int64_t>(in.CopyTo(out, static_cast<std::size_t>(n)));
+void copyBytes(File& in, File& out, std::int64_t n, CopyBuffer& buffer, const BytesMoved& moved) {
+    std::int64_t done = 0;
+    // In pieces, so that progress shows within a large split file.
+    while (done < n) {
+        const std::int64_t piece = n - done < kCopyPiece ? n - done : kCopyPiece;
+        const auto copied = static_cast<std::int64_t>(in.CopyTo(out, static_cast<std::size_t>(piece)));
+        done += copied;
+        if (copied < piece) break;
+        if (moved) moved(done);
+    }
     const auto whole = static_cast<std::int64_t>(buffer.size());
-    while (n > 0) {
-        const auto chunk = static_cast<std::size_t>(n < whole ? n : whole);
+    std::int64_t sinceReport = 0;
+    while (done < n) {
+        const auto chunk = static_cast<std::size_t>(n - done < whole ? n - done : whole);
         if (in.ReadFull(buffer.data(), chunk) != chunk) throw FileError("read all of", in.path(), EIO);
         out.WriteAll(buffer.data(), chunk);
-        n -= static_cast<std::int64_t>(chunk);
+        done += static_cast<std::int64_t>(chunk);
+        sinceReport += static_cast<std::int64_t>(chunk);
+        if (moved && (sinceReport >= kCopyPiece || done == n)) {
+            moved(done);
+            sinceReport = 0;
+        }
     }
 }
 
@@ -63,8 +77,10 @@ void refuseSameFile(const File& in, const File& out) {
     if (in.SameFileAs(out)) throw FileError("copy onto itself", in.path(), EINVAL);
 }
 
-void splitCopy(const std::string& sourcePath, const std::string& splitPath, std::int64_t start,
-               std::int64_t end, std::int32_t bufferSize) {
+} // namespace
+
+void CopyRangeToFile(const std::string& sourcePath, const std::string& splitPath, std::int64_t start,
+                     std::int64_t end, std::int32_t bufferSize, const BytesMoved& moved) {
     CopyBuffer buffer(bufferSize);
     File source = File::OpenRead(sourcePath);
     if (buffer.size() == 0) throw std::invalid_argument("no copy buffer");
@@ -75,13 +91,14 @@ void splitCopy(const std::string& sourcePath, const std::string& splitPath, std:
     split.CutTo(0);
     source.AdviseSequential();
     source.Seek(start - 1);
-    copyBytes(source, split, end - start + 1, buffer);
+    copyBytes(source, split, end - start + 1, buffer, moved);
     source.Close();
     split.Close();
 }
 
-std::int64_t joinCopy(const std::string& splitPath, const std::string& outputPath,
-                      std::int64_t position, std::int32_t bufferSize, bool syncToDisk) {
+std::int64_t AppendToJoinedFile(const std::string& splitPath, const std::string& outputPath,
+                                std::int64_t position, std::int32_t bufferSize, bool syncToDisk,
+                                const BytesMoved& moved) {
     CopyBuffer buffer(bufferSize);
     File split = File::OpenRead(splitPath);
     const std::int64_t length = split.Length();
@@ -93,7 +110,7 @@ std::int64_t joinCopy(const std::string& splitPath, const std::string& outputPat
     output.CutTo(position - 1);
     split.AdviseSequential();
     output.Seek(position - 1);
-    copyBytes(split, output, length, buffer);
+    copyBytes(split, output, length, buffer, moved);
     if (syncToDisk) {
         output.SyncData();
         // The first copy may have created the file: its name must be on disk too.
@@ -105,7 +122,7 @@ std::int64_t joinCopy(const std::string& splitPath, const std::string& outputPat
 }
 
 // The copy failed: one message, then the application ends. Files written so far stay.
-[[noreturn]] void endAfterFailure(RunHost& host, const char* message, const std::exception& e) {
+void EndAfterCopyFailure(RunHost& host, const char* message, const std::exception& e) {
     host.ExplainFailure(e.what());
     host.ShowMessage(message);
     host.EndApplication();
@@ -113,23 +130,21 @@ std::int64_t joinCopy(const std::string& splitPath, const std::string& outputPat
     std::terminate();
 }
 
-} // namespace
-
 void SplitCopy(const std::string& sourcePath, const std::string& splitPath, std::int64_t start,
                std::int64_t end, std::int32_t bufferSize, RunHost& host) {
     try {
-        splitCopy(sourcePath, splitPath, start, end, bufferSize);
+        CopyRangeToFile(sourcePath, splitPath, start, end, bufferSize, {});
     } catch (const std::exception& e) {
-        endAfterFailure(host, kSplitCopyFailedMessage, e);
+        EndAfterCopyFailure(host, kSplitCopyFailedMessage, e);
     }
 }
 
 std::int64_t JoinCopy(const std::string& splitPath, const std::string& outputPath,
                       std::int64_t position, std::int32_t bufferSize, RunHost& host, bool syncToDisk) {
     try {
-        return joinCopy(splitPath, outputPath, position, bufferSize, syncToDisk);
+        return AppendToJoinedFile(splitPath, outputPath, position, bufferSize, syncToDisk, {});
     } catch (const std::exception& e) {
-        endAfterFailure(host, kJoinCopyFailedMessage, e);
+        EndAfterCopyFailure(host, kJoinCopyFailedMessage, e);
     }
 }
 

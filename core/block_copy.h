@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <string>
 
 namespace kestrova {
@@ -45,7 +47,8 @@ public:
 
 // How a split or join run ended, for callers that need more than the message it
 // showed. A failed copy has no result: the application has ended.
-enum class RunResult { Completed, Stopped, Refused };
+// Failed: a check of the bytes failed; the run said why and the application goes on.
+enum class RunResult { Completed, Stopped, Refused, Failed };
 
 // What a run reports after `done` of `count` files: the text "done/count" and the
 // percent, rounded half to even.
@@ -76,5 +79,21 @@ void SplitCopy(const std::string& sourcePath, const std::string& splitPath, std:
 std::int64_t JoinCopy(const std::string& splitPath, const std::string& outputPath,
                       std::int64_t position, std::int32_t bufferSize, RunHost& host,
                       bool syncToDisk = false);
+
+// The two copies without their failure handling, for runs that do more around
+// them. Each throws (FileError, std::invalid_argument) where the copies above end
+// the application, and calls `moved` with the count of bytes copied so far after
+// each piece of at most kCopyPiece bytes.
+inline constexpr std::int64_t kCopyPiece = 16 << 20;
+using BytesMoved = std::function<void(std::int64_t)>;
+void CopyRangeToFile(const std::string& sourcePath, const std::string& splitPath, std::int64_t start,
+                     std::int64_t end, std::int32_t bufferSize, const BytesMoved& moved);
+std::int64_t AppendToJoinedFile(const std::string& splitPath, const std::string& outputPath,
+                                std::int64_t position, std::int32_t bufferSize, bool syncToDisk,
+                                const BytesMoved& moved);
+
+// What a failed copy does: the reason and the message through the host, then the
+// application ends.
+[[noreturn]] void EndAfterCopyFailure(RunHost& host, const char* message, const std::exception& failure);
 
 } // namespace kestrova

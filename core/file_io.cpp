@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +34,32 @@ File File::OpenWrite(const std::string& path) { return File(openOrThrow(path, O_
 
 File File::OpenFolder(const std::string& path) { return File(openOrThrow(path, O_RDONLY | O_DIRECTORY), path); }
 
+static std::string folderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+}
+
+File File::CreateTemporaryBeside(const std::string& path) {
+    static const char digits[] = "0123456789abcdef";
+    for (int attempt = 0;; ++attempt) {
+        unsigned char random[8];
+        if (::getrandom(random, sizeof random, 0) != sizeof random) throw FileError("create a name beside", path, errno);
+        std::string name = folderOf(path) + ".kestrova-";
+        for (unsigned char r : random) {
+            name += digits[r >> 4];
+            name += digits[r & 15];
+        }
+        name += ".tmp";
+        int fd;
+        do {
+            fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        } while (fd < 0 && errno == EINTR);
+        if (fd >= 0) return File(fd, name);
+        // Another file took this name first: try another, a few times.
+        if (errno != EEXIST || attempt == 10) throw FileError("create a file beside", path, errno);
+    }
+}
+
 File::File(File&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) { other.fd_ = -1; }
 
 File& File::operator=(File&& other) noexcept {
@@ -61,6 +88,20 @@ std::int64_t File::Length() const {
 
 void File::Seek(std::int64_t offset) {
     if (::lseek(fd_, offset, SEEK_SET) < 0) fail("seek in", errno);
+}
+
+std::size_t File::ReadAt(char* buffer, std::size_t n, std::int64_t offset) const {
+    std::size_t done = 0;
+    while (done < n) {
+        ssize_t got = ::pread(fd_, buffer + done, n - done, offset + static_cast<std::int64_t>(done));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            fail("read", errno);
+        }
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
 }
 
 std::size_t File::ReadFull(char* buffer, std::size_t n) {
@@ -136,6 +177,12 @@ bool File::SameFileAs(const File& other) const {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+bool File::IsRegular() const {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) fail("measure", errno);
+    return S_ISREG(st.st_mode);
+}
+
 void File::Close() {
     int fd = fd_;
     fd_ = -1;
@@ -156,16 +203,52 @@ std::optional<FileIdentity> IdentityOf(const std::string& path) {
     return FileIdentity{st.st_dev, st.st_ino};
 }
 
+bool NameTaken(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
 void SyncFolderOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    File dir = File::OpenFolder(folder);
+    File dir = File::OpenFolder(folderOf(path));
     dir.SyncData();
     dir.Close();
 }
 
 void DeleteFile(const std::string& path) {
     if (::unlink(path.c_str()) != 0) throw FileError("delete", path, errno);
+}
+
+void RenameFile(const std::string& from, const std::string& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) throw FileError("rename to '" + to + "'", from, errno);
+}
+
+void ReplaceFileWithText(const std::string& path, const std::string& text) {
+    File temporary = File::CreateTemporaryBeside(path);
+    const std::string name = temporary.path();
+    try {
+        temporary.WriteAll(text.data(), text.size());
+        temporary.SyncData();
+        temporary.Close();
+        RenameFile(name, path);
+    } catch (...) {
+        // The temporary file is ours alone and holds nothing of value.
+        ::unlink(name.c_str());
+        throw;
+    }
+    SyncFolderOf(path);
+}
+
+std::string ReadSmallFile(const std::string& path, std::size_t maxBytes) {
+    File file = File::OpenRead(path);
+    if (!file.IsRegular()) throw FileError("read", path, EINVAL);
+    const std::int64_t length = file.Length();
+    if (length > static_cast<std::int64_t>(maxBytes)) throw FileError("read", path, EFBIG);
+    // One byte more than measured, to see a file that grew meanwhile.
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    text.resize(file.ReadFull(text.data(), text.size()));
+    if (text.size() > static_cast<std::size_t>(length)) throw FileError("read", path, EFBIG);
+    file.Close();
+    return text;
 }
 
 } // namespace kestrova

@@ -30,6 +30,9 @@ public:
     static File OpenWrite(const std::string& path);
     // Opens a folder, only to wait for its entries to reach the disk (SyncData).
     static File OpenFolder(const std::string& path);
+    // Creates a new, empty file for writing in the folder of `path`, under a hidden
+    // name that no one can have guessed, never through an existing name or link.
+    static File CreateTemporaryBeside(const std::string& path);
 
     File(File&& other) noexcept;
     File& operator=(File&& other) noexcept;
@@ -44,6 +47,8 @@ public:
     void Seek(std::int64_t offset);
     // Reads up to `n` bytes; returns fewer only at the end of the file.
     std::size_t ReadFull(char* buffer, std::size_t n);
+    // The same from `offset`, leaving the file's offset where it was.
+    std::size_t ReadAt(char* buffer, std::size_t n, std::int64_t offset) const;
     // Writes all `n` bytes; a write that makes no progress counts as a full disk.
     void WriteAll(const char* buffer, std::size_t n);
     // Copies up to `n` bytes from this file's offset to the other's inside the
@@ -59,6 +64,8 @@ public:
     // Tells the kernel the file will be read front to back once.
     void AdviseSequential();
     bool SameFileAs(const File& other) const;
+    // True for a regular file (not a device, a FIFO, a socket or a folder).
+    bool IsRegular() const;
     // Closes now and reports a failed close; the destructor closes silently.
     void Close();
 
@@ -83,11 +90,27 @@ struct FileIdentity {
 // The identity of a file that can be measured (not a folder), or nothing.
 std::optional<FileIdentity> IdentityOf(const std::string& path);
 
+// True when something (a file, a folder, a link, even a broken one) has this name.
+bool NameTaken(const std::string& path);
+
 // Waits until the folder holding `path` has its entries on disk, so that a file
 // newly created there is found after a power cut.
 void SyncFolderOf(const std::string& path);
 
 // Deletes the named file; throws FileError when it cannot.
 void DeleteFile(const std::string& path);
+
+// Gives the file at `from` the name `to`, replacing whatever had that name (the
+// file or link itself, never what a link points to); throws FileError.
+void RenameFile(const std::string& from, const std::string& to);
+
+// Replaces the file at `path` with one holding `text`, so that a reader, a crash or
+// a power cut finds either the old file whole or the new one whole: written under
+// a temporary name, flushed, renamed over `path`, and the folder flushed.
+void ReplaceFileWithText(const std::string& path, const std::string& text);
+
+// The whole text of a regular file of at most `maxBytes` bytes. Throws FileError
+// when it cannot be read, is not a regular file (EINVAL) or is larger (EFBIG).
+std::string ReadSmallFile(const std::string& path, std::size_t maxBytes);
 
 } // namespace kestrova

@@ -1,6 +1,8 @@
 #include "core/join_run.h"
 
+#include "core/digest.h"
 #include "core/file_io.h"
+#include "core/series_checksums.h"
 #include "core/text_helpers.h"
 
 #include <filesystem>
@@ -14,7 +16,14 @@ std::string SeriesName(const std::string& firstSplitPath) {
     return firstSplitPath.substr(0, firstSplitPath.size() - 4);
 }
 
+std::string SeriesChecksumPath(const std::string& seriesName) { return seriesName + "sha256"; }
+
 namespace {
+
+std::string fileNamePart(const std::string& path) { return path.substr(path.find_last_of("/\\") + 1); }
+
+// The name of a file within its folder, as the checksum file names it.
+std::string entryName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 struct Series {
     std::string name;
@@ -57,34 +66,267 @@ bool laterFileExists(const Series& series) {
     return false;
 }
 
+// What a join will do: which split files it copies, from where, and what it
+// checks them against.
+struct JoinPlan {
+    Series series;                // files[i] is split file first + i
+    std::int64_t count = 0;       // split files in the whole series
+    std::int64_t first = 0;       // the first split file to copy; later than 0 when resuming
+    std::int64_t joinedBytes = 0; // bytes of the joined file already in place when resuming
+    std::string checksumPath;     // the series' checksum file, when it has one
+    SeriesChecksums checks;
+
+    bool checked() const { return !checksumPath.empty(); }
+    const std::string* hashOf(std::int64_t index) const {
+        const auto it = checks.fileHashes.find(index);
+        return it == checks.fileHashes.end() ? nullptr : &it->second;
+    }
+};
+
+const char* const kNothingJoined = " Nothing was joined.";
+
 // Why the series cannot be joined as it stands, or nothing when it can. A join that
 // stopped at a gap would lose the files after it, perhaps for good with the delete
 // option; one that wrote onto a split file would destroy what it reads.
-std::optional<std::string> refusal(const Series& series, const std::string& outputPath) {
+std::optional<std::string> plainRefusal(const Series& series) {
     if (series.files.empty())
-        return "Split file '" + series.fileName(0) + "' not found. Nothing was joined.";
+        return "Split file '" + series.fileName(0) + "' not found." + kNothingJoined;
     if (series.files.size() < kMaxSeriesFiles && laterFileExists(series))
         return "Split file '" + series.fileName(static_cast<std::int64_t>(series.files.size())) +
-               "' is missing, but later split files exist. Nothing was joined.";
+               "' is missing, but later split files exist." + kNothingJoined;
+    return std::nullopt;
+}
+
+std::optional<std::string> outputRefusal(const JoinPlan& plan, const std::string& outputPath) {
     if (const auto output = IdentityOf(outputPath)) {
-        for (std::size_t i = 0; i < series.files.size(); ++i) {
-            if (series.files[i] == *output)
+        for (std::size_t i = 0; i < plan.series.files.size(); ++i) {
+            if (plan.series.files[i] == *output)
                 return "The joined file '" + outputPath + "' is the split file '" +
-                       series.fileName(static_cast<std::int64_t>(i)) +
+                       plan.series.fileName(plan.first + static_cast<std::int64_t>(i)) +
                        "'. Choose another name to save the joined file as.";
         }
     }
     return std::nullopt;
 }
 
+// The joined file already holds split files 0 to plan.first - 1, whose files a
+// join with the delete option removed before it was interrupted: true when its
+// first bytes are exactly those split files, as the record lists them.
+bool holdsJoinedPrefix(const JoinPlan& plan, const std::string& outputPath) {
+    try {
+        const File output = File::OpenRead(outputPath);
+        if (!output.IsRegular() || output.Length() < plan.joinedBytes) return false;
+        std::int64_t offset = 0;
+        for (std::int64_t i = 0; i < plan.first; ++i) {
+            const std::int64_t length = plan.checks.record->fileLengths[static_cast<std::size_t>(i)];
+            if (DigestOfRange(output, offset, length) != *plan.hashOf(i)) return false;
+            offset += length;
+        }
+        return true;
+    } catch (const FileError&) {
+        return false; // unreadable or missing: it does not hold them
+    }
+}
+
+// Plans a join by the series' checksum file: exactly the split files it lists,
+// each present with its listed length, or resumed after the ones a delete removed.
+std::optional<std::string> planByChecksums(JoinPlan& plan, const std::string& outputPath) {
+    const std::string fileName = entryName(plan.checksumPath);
+    const std::string baseName = entryName(plan.series.name.substr(0, plan.series.name.size() - 1));
+    std::string text;
+    try {
+        text = ReadSmallFile(plan.checksumPath, kMaxChecksumFileBytes);
+    } catch (const FileError& e) {
+        return "The checksum file '" + fileName + "' can not be read (" + e.what() + ")." + kNothingJoined;
+    }
+    if (auto why = ReadSeriesChecksums(text, baseName, fileName, plan.checks)) return *why + kNothingJoined;
+    const auto& record = plan.checks.record;
+    const auto& hashes = plan.checks.fileHashes;
+
+    if (record) {
+        plan.count = static_cast<std::int64_t>(record->fileLengths.size());
+        if (!record->complete) {
+            const auto written = static_cast<std::int64_t>(discover(plan.series.name).files.size());
+            return "The split of '" + record->sourceName + "' did not complete: " +
+                   std::to_string(written < plan.count ? written : plan.count) + " of " +
+                   std::to_string(plan.count) + " split files were written." + kNothingJoined;
+        }
+    } else if (!hashes.empty()) {
+        plan.count = static_cast<std::int64_t>(hashes.size());
+        for (std::int64_t i = 0; i < plan.count; ++i)
+            if (!hashes.count(i))
+                return "The checksum file '" + fileName + "' has no line for split file '" +
+                       plan.series.fileName(i) + "', but lines for later ones." + kNothingJoined;
+    } else {
+        // Only the whole file is listed: the series is found as without a checksum file.
+        plan.series = discover(plan.series.name);
+        plan.count = static_cast<std::int64_t>(plan.series.files.size());
+        return plainRefusal(plan.series);
+    }
+
+    std::vector<std::optional<FileIdentity>> found;
+    for (std::int64_t i = 0; i < plan.count; ++i) found.push_back(IdentityOf(plan.series.fileName(i)));
+    while (plan.first < plan.count && !found[static_cast<std::size_t>(plan.first)]) ++plan.first;
+    for (std::int64_t i = plan.first; i < plan.count; ++i) {
+        const std::string name = plan.series.fileName(i);
+        if (!found[static_cast<std::size_t>(i)])
+            return "Split file '" + name + "' is missing." + kNothingJoined;
+        plan.series.files.push_back(*found[static_cast<std::size_t>(i)]);
+        if (!record) continue;
+        const std::int64_t listed = record->fileLengths[static_cast<std::size_t>(i)];
+        std::int64_t length = -1;
+        try {
+            length = FileLength(name);
+        } catch (const FileError&) {
+            // Found a moment ago: reported as a length that does not match.
+        }
+        if (length != listed)
+            return "Split file '" + name + "' has " + std::to_string(length) + " bytes, but the checksum file '" +
+                   fileName + "' lists " + std::to_string(listed) + "." + kNothingJoined;
+    }
+    if (plan.first == 0) return std::nullopt;
+    if (plan.first == plan.count || !record)
+        return "Split file '" + plan.series.fileName(0) + "' not found." + kNothingJoined;
+    for (std::int64_t i = 0; i < plan.first; ++i) plan.joinedBytes += record->fileLengths[static_cast<std::size_t>(i)];
+    if (!holdsJoinedPrefix(plan, outputPath))
+        return "Split files '" + plan.series.fileName(0) + "' to '" + plan.series.fileName(plan.first - 1) +
+               "' are gone, and the joined file '" + outputPath + "' does not hold them as '" + fileName +
+               "' records." + kNothingJoined;
+    return std::nullopt;
+}
+
+std::optional<std::string> planJoin(JoinPlan& plan, const std::string& outputPath) {
+    if (NameTaken(plan.checksumPath)) {
+        if (auto why = planByChecksums(plan, outputPath)) return why;
+    } else {
+        plan.checksumPath.clear();
+        plan.series = discover(plan.series.name);
+        plan.count = static_cast<std::int64_t>(plan.series.files.size());
+        if (auto why = plainRefusal(plan.series)) return why;
+    }
+    return outputRefusal(plan, outputPath);
+}
+
 std::string undeletedNote(const std::vector<std::string>& files) {
     constexpr std::size_t kNamed = 3;
     std::string note = " These split files could not be deleted: ";
     for (std::size_t i = 0; i < files.size() && i < kNamed; ++i)
-        note += (i ? ", " : "") + files[i].substr(files[i].find_last_of("/\\") + 1);
+        note += (i ? ", " : "") + fileNamePart(files[i]);
     if (files.size() > kNamed) note += " and " + std::to_string(files.size() - kNamed) + " more";
     return note + ".";
 }
+
+// One join run after its plan: the copies, the checks and the deletes.
+class JoinRun {
+public:
+    JoinRun(const JoinPlan& plan, const std::string& outputPath, bool deleteSplitFiles, std::int32_t bufferSize,
+            RunHost& host)
+        : plan_(plan), outputPath_(outputPath), deleteSplitFiles_(deleteSplitFiles), bufferSize_(bufferSize),
+          host_(host), position_(plan.joinedBytes + 1) {
+        for (std::int64_t i = plan.first; i < plan.count; ++i) runLength_ += lengthOr0(plan.series.fileName(i));
+    }
+
+    // Copies split file n, checks it and deletes it when asked; the message why the
+    // join cannot go on, or nothing.
+    std::optional<std::string> joinFile(std::int64_t n) {
+        const std::string name = plan_.series.fileName(n);
+        const std::int64_t runDone = runDone_;
+        const std::int64_t expectedLength = lengthOr0(name);
+        std::int64_t length = 0;
+        guarded([&] {
+            // With the delete option the joined bytes must be on disk before their
+            // only other copy goes.
+            length = AppendToJoinedFile(name, outputPath_, position_, bufferSize_, deleteSplitFiles_,
+                                        [&](std::int64_t done) {
+                                            host_.ReportBytes({done, expectedLength, runDone + done, runLength_});
+                                        });
+            if (plan_.checks.wholeHashes.empty()) return;
+            if (!whole_) {
+                whole_.emplace(outputPath_);
+                whole_->Add(0, plan_.joinedBytes);
+            }
+            whole_->Add(position_ - 1, length);
+        });
+        if (const std::string* expected = plan_.hashOf(n)) {
+            std::string actual;
+            guarded([&] { actual = DigestOfRange(File::OpenRead(outputPath_), position_ - 1, length); });
+            if (actual != *expected) {
+                // The joined file keeps only checked bytes, so that a join of a mended
+                // series can go on from here.
+                guarded([&] { File::OpenWrite(outputPath_).CutTo(position_ - 1); });
+                return "Split file '" + name + "' is damaged: its SHA-256 does not match the checksum file '" +
+                       entryName(plan_.checksumPath) + "'. The join stopped; no split file from '" +
+                       fileNamePart(name) + "' on was deleted.";
+            }
+        }
+        position_ += length;
+        runDone_ += length;
+        // A split file checked only through the whole file waits for that check.
+        if (deleteSplitFiles_ && !plan_.hashOf(n) && !plan_.checks.wholeHashes.empty())
+            deferred_.push_back(name);
+        else if (deleteSplitFiles_)
+            deleteSplitFile(name);
+        return std::nullopt;
+    }
+
+    // The joined file against the SHA-256 recorded for the whole file: the message
+    // why they differ, or nothing.
+    std::optional<std::string> checkWhole() {
+        if (plan_.checks.wholeHashes.empty()) return std::nullopt;
+        std::string actual;
+        guarded([&] {
+            if (!whole_) whole_.emplace(outputPath_); // an empty series wrote nothing
+            actual = whole_->Finish();
+        });
+        for (const std::string& expected : plan_.checks.wholeHashes)
+            if (actual != expected)
+                return "The joined file '" + outputPath_ + "' does not match the SHA-256 that '" +
+                       entryName(plan_.checksumPath) + "' records for it.";
+        for (const std::string& name : deferred_) deleteSplitFile(name);
+        // The checksum file of a series that is gone describes nothing any more.
+        if (deleteSplitFiles_ && plan_.checks.record) deleteSplitFile(plan_.checksumPath);
+        return std::nullopt;
+    }
+
+    std::vector<std::string> undeleted;
+
+private:
+    static std::int64_t lengthOr0(const std::string& path) {
+        try {
+            return FileLength(path);
+        } catch (const FileError&) {
+            return 0; // only for progress; the copy reports the failure
+        }
+    }
+
+    void deleteSplitFile(const std::string& name) {
+        try {
+            DeleteFile(name);
+        } catch (const FileError&) {
+            undeleted.push_back(name);
+        }
+    }
+
+    template <typename Step> void guarded(Step step) {
+        try {
+            step();
+        } catch (const std::exception& e) {
+            whole_.reset();
+            EndAfterCopyFailure(host_, kJoinCopyFailedMessage, e);
+        }
+    }
+
+    const JoinPlan& plan_;
+    const std::string& outputPath_;
+    const bool deleteSplitFiles_;
+    const std::int32_t bufferSize_;
+    RunHost& host_;
+    std::int64_t position_;
+    std::int64_t runDone_ = 0;
+    std::int64_t runLength_ = 0;
+    std::vector<std::string> deferred_; // split files to delete once the whole file is checked
+    std::optional<BackgroundDigest> whole_;
+};
 
 } // namespace
 
@@ -96,37 +338,38 @@ JoinOutcome RunJoin(const std::string& firstSplitPath, const std::string& output
         host.CloseWindow();
         return outcome;
     }
-    const Series series = discover(SeriesName(firstSplitPath));
-    if (const auto why = refusal(series, outputPath)) {
+    JoinPlan plan;
+    plan.series.name = SeriesName(firstSplitPath);
+    plan.checksumPath = SeriesChecksumPath(plan.series.name);
+    if (const auto why = planJoin(plan, outputPath)) {
         host.ShowMessage(*why);
         host.CloseWindow();
         return outcome;
     }
 
-    const auto count = static_cast<std::int64_t>(series.files.size());
-    std::int64_t position = 1;
+    JoinRun run(plan, outputPath, deleteSplitFiles, bufferSize, host);
+    std::optional<std::string> failure;
     outcome.result = RunResult::Completed;
-    for (std::int64_t n = 0; n < count; ++n) {
+    for (std::int64_t n = plan.first; n < plan.count; ++n) {
         if (host.StopRequested()) {
             outcome.result = RunResult::Stopped;
             break;
         }
-        const std::string splitFile = series.fileName(n);
-        // With the delete option the joined bytes must be on disk before their
-        // only other copy goes.
-        position += JoinCopy(splitFile, outputPath, position, bufferSize, host, deleteSplitFiles);
-        if (deleteSplitFiles) {
-            try {
-                DeleteFile(splitFile);
-            } catch (const FileError&) {
-                outcome.undeletedFiles.push_back(splitFile);
-            }
-        }
-        host.ReportProgress(ProgressText(n + 1, static_cast<double>(count)),
-                            ProgressPercent(n + 1, static_cast<double>(count)));
+        if ((failure = run.joinFile(n))) break;
+        host.ReportProgress(ProgressText(n + 1, static_cast<double>(plan.count)),
+                            ProgressPercent(n + 1, static_cast<double>(plan.count)));
         host.YieldToEvents();
     }
+    if (!failure && outcome.result == RunResult::Completed) failure = run.checkWhole();
+    outcome.undeletedFiles = run.undeleted;
 
+    if (failure) {
+        outcome.result = RunResult::Failed;
+        if (!outcome.undeletedFiles.empty()) *failure += undeletedNote(outcome.undeletedFiles);
+        host.ShowMessage(*failure);
+        host.CloseWindow();
+        return outcome;
+    }
     std::string message =
         outcome.result == RunResult::Completed ? kJoinCompleteMessage : kJoinStoppedMessage;
     if (!outcome.undeletedFiles.empty()) message += undeletedNote(outcome.undeletedFiles);

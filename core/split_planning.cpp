@@ -1,6 +1,7 @@
 #include "core/split_planning.h"
 
 #include "core/file_io.h"
+#include "core/series_checksums.h"
 #include "core/text_helpers.h"
 
 #include <cmath>
@@ -65,6 +66,20 @@ std::optional<std::string> splitFileThatIsSource(const SplitPlan& p, const std::
     return std::nullopt;
 }
 
+// A checksum file of the series' name that a split did not write is the user's
+// own record: the split would replace it, so it refuses instead.
+std::optional<std::string> foreignChecksumFile(const SplitPlan& p) {
+    const std::string path = ChecksumFileName(p.PartBaseName);
+    if (!NameTaken(path)) return std::nullopt;
+    try {
+        if (WrittenBySplit(ReadSmallFile(path, kMaxChecksumFileBytes))) return std::nullopt;
+    } catch (const FileError&) {
+        // Unreadable, not a regular file, or too large: not one a split wrote.
+    }
+    return "File '" + path + "' was not written by a split and would be replaced by the series' checksum file. "
+           "Move or rename it, then split again.";
+}
+
 PlanOutcome refused(std::string message) { return PlanOutcome{std::move(message), {}}; }
 
 // Planning proper, into `p`; throws on the failures that get the general message.
@@ -112,6 +127,7 @@ PlanOutcome plan(const SplitInputs& in, SplitPlan& p) {
     p.PartBaseName = DirectoryPart(in.SaveToPath) + fGetFileNameFromPath(in.SourcePath);
     p.SourcePath = in.SourcePath;
     if (const auto clash = splitFileThatIsSource(p, in.SourcePath)) return refused(*clash);
+    if (const auto clash = foreignChecksumFile(p)) return refused(*clash);
 
     return PlanOutcome{"", {
         fGetFileNameFromPath(in.SourcePath),

@@ -1,6 +1,11 @@
 #include "core/split_run.h"
 
+#include "core/digest.h"
+#include "core/file_io.h"
+#include "core/series_checksums.h"
 #include "core/text_helpers.h"
+
+#include <optional>
 
 namespace kestrova {
 
@@ -12,15 +17,88 @@ std::int64_t PartBoundary(const SplitPlan& plan, std::int64_t index) {
     return RoundHalfEven(plan.PartSize * static_cast<double>(index));
 }
 
-static void copyPart(const SplitPlan& plan, const std::string& sourcePath, std::int64_t i,
-                     std::int64_t end, std::int32_t bufferSize, RunHost& host) {
-    SplitCopy(sourcePath, SplitFileName(plan.PartBaseName, i), PartBoundary(plan, i) + 1, end,
-              bufferSize, host);
-    host.ReportProgress(ProgressText(i + 1, plan.PartCount), ProgressPercent(i + 1, plan.PartCount));
+namespace {
+
+// The series as planned, before any split file is written.
+SeriesRecord plannedRecord(const SplitPlan& plan) {
+    SeriesRecord record;
+    // The name in the folder, a backslash in it included.
+    record.sourceName = plan.PartBaseName.substr(plan.PartBaseName.rfind('/') + 1);
+    record.sourceLength = RoundHalfEven(plan.SourceLength);
+    const auto count = static_cast<std::int64_t>(plan.PartCount);
+    for (std::int64_t i = 0; i < count; ++i) {
+        const std::int64_t end = i + 1 < count ? PartBoundary(plan, i + 1) : record.sourceLength;
+        record.fileLengths.push_back(end - PartBoundary(plan, i));
+    }
+    return record;
 }
 
+// One split run: the copies, the series' checksum file, and the digests that fill it.
+class SplitRun {
+public:
+    SplitRun(const SplitPlan& plan, std::int32_t bufferSize, RunHost& host)
+        : plan_(plan), bufferSize_(bufferSize), host_(host), record_(plannedRecord(plan)),
+          checksumPath_(ChecksumFileName(plan.PartBaseName)) {}
+
+    // The checksum file, marked incomplete, comes first: a series stopped or
+    // failed part-way is then known as such.
+    void begin() {
+        guarded([&] {
+            ReplaceFileWithText(checksumPath_, ChecksumFileText(record_));
+            whole_.emplace(plan_.SourcePath);
+            whole_->Add(0, record_.sourceLength);
+        });
+    }
+
+    void copyPart(std::int64_t i) {
+        const std::string name = SplitFileName(plan_.PartBaseName, i);
+        const std::int64_t start = PartBoundary(plan_, i);
+        const std::int64_t length = record_.fileLengths[static_cast<std::size_t>(i)];
+        guarded([&] {
+            CopyRangeToFile(plan_.SourcePath, name, start + 1, start + length, bufferSize_,
+                            [&](std::int64_t done) {
+                                host_.ReportBytes({done, length, start + done, record_.sourceLength});
+                            });
+            // The digest of what was written, read back while it is still in memory.
+            const File written = File::OpenRead(name);
+            record_.fileHashes.push_back(DigestOfRange(written, 0, length));
+        });
+        host_.ReportProgress(ProgressText(i + 1, plan_.PartCount), ProgressPercent(i + 1, plan_.PartCount));
+    }
+
+    // Every split file is written: the checksum file is replaced by the complete one.
+    void complete() {
+        guarded([&] {
+            record_.sourceHash = whole_->Finish();
+            record_.complete = true;
+            ReplaceFileWithText(checksumPath_, ChecksumFileText(record_));
+        });
+    }
+
+private:
+    // Runs a step; a failure ends the application as a failed copy does, once the
+    // digest's thread has stopped.
+    template <typename Step> void guarded(Step step) {
+        try {
+            step();
+        } catch (const std::exception& e) {
+            whole_.reset();
+            EndAfterCopyFailure(host_, kSplitCopyFailedMessage, e);
+        }
+    }
+
+    const SplitPlan& plan_;
+    const std::int32_t bufferSize_;
+    RunHost& host_;
+    SeriesRecord record_;
+    const std::string checksumPath_;
+    std::optional<BackgroundDigest> whole_;
+};
+
+} // namespace
+
 RunResult RunSplit(const SplitPlan& plan, std::int32_t bufferSize, RunHost& host) {
-    const std::string& sourcePath = plan.SourcePath;
+    SplitRun run(plan, bufferSize, host);
     bool stopped = false;
     std::int64_t i = 0;
     // Files 0 to N-2 may be stopped before; the last one is always written once
@@ -30,13 +108,16 @@ RunResult RunSplit(const SplitPlan& plan, std::int32_t bufferSize, RunHost& host
             stopped = true;
             break;
         }
-        copyPart(plan, sourcePath, i, PartBoundary(plan, i + 1), bufferSize, host);
+        if (i == 0) run.begin();
+        run.copyPart(i);
         ++i;
         host.YieldToEvents();
     } while (plan.PartCount - 1 > static_cast<double>(i));
 
-    if (!stopped)
-        copyPart(plan, sourcePath, i, RoundHalfEven(plan.SourceLength), bufferSize, host);
+    if (!stopped) {
+        run.copyPart(i);
+        run.complete();
+    }
 
     host.ClearInputs();
     host.ShowMessage(stopped ? kSplitStoppedMessage : kSplitCompleteMessage);

@@ -70,7 +70,8 @@ TEST_F(FaultTest, DiskFullDuringSplitLeavesThePartialSplitFileOnly) {
     EXPECT_EQ(cli({"split", source, "--count", "2", "--to", small}), 1);
     EXPECT_NE(result.err.find("No space left on device"), std::string::npos) << result.err;
     EXPECT_TRUE(result.err.ends_with(kSplitFailed)) << result.err;
-    EXPECT_EQ(listing(small), std::set<std::string>{"src.bin.0000"});
+    EXPECT_EQ(listing(small), (std::set<std::string>{"src.bin.0000", "src.bin.sha256"}));
+    EXPECT_NE(ReadFile(small + "src.bin.sha256").find("\n# complete: no\n"), std::string::npos);
     const std::string partial = ReadFile(small + "src.bin.0000");
     EXPECT_LT(partial.size(), bytes.size() / 2);
     EXPECT_TRUE(startsWith(bytes, partial));
@@ -204,14 +205,17 @@ TEST_P(AwkwardPathTest, SplitAndJoinBackThroughTheCommandLine) {
     ASSERT_EQ(cli({"split", "--count", "3", "--to", parts, "--", name}), 0) << result.err;
     ASSERT_EQ(cli({"join", "--to", dir.file("joined " + name), "--", parts + name + ".0000"}), 0) << result.err;
     EXPECT_EQ(ReadFile(dir.file("joined " + name)), bytes);
-    EXPECT_EQ(listing(parts).size(), 3u);
+    EXPECT_EQ(listing(parts).size(), 4u);
+    // The checksum file names them as sha256sum does, escapes included.
+    EXPECT_EQ(RunProgram("/usr/bin/sha256sum", {"-c", "--", name + ".sha256"}, parts).status, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, AwkwardPathTest,
                          ::testing::Values(PathRow{"Blanks", "my movie  .avi"}, PathRow{"NonAscii", "Ünïcødé ✓.bin"},
                                            PathRow{"LeadingDash", "-movie.avi"},
                                            PathRow{"LeadingDoubleDash", "--movie.avi"},
-                                           PathRow{"Quotes", "it's \"x\".bin"}),
+                                           PathRow{"Quotes", "it's \"x\".bin"},
+                                           PathRow{"LineBreaks", "two\nlines\r.bin"}),
                          RowName());
 
 TEST_F(FaultTest, BackslashInANameSplitsBesideTheSource) {
@@ -221,4 +225,5 @@ TEST_F(FaultTest, BackslashInANameSplitsBesideTheSource) {
     EXPECT_EQ(ReadFile(name + ".0000") + ReadFile(name + ".0001"), bytes);
     ASSERT_EQ(cli({"join", name + ".0000", "--to", dir.file("joined")}), 0) << result.err;
     EXPECT_EQ(ReadFile(dir.file("joined")), bytes);
+    EXPECT_EQ(RunProgram("/usr/bin/sha256sum", {"-c", "back\\slash.bin.sha256"}, dir.path()).status, 0);
 }

@@ -1,0 +1,124 @@
+#include "core/digest.h"
+
+#include "core/file_io.h"
+
+#include <openssl/evp.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+namespace kestrova {
+
+static const EVP_MD* algorithm(Digest::Kind kind) {
+    return kind == Digest::Kind::Md5 ? EVP_md5() : EVP_sha256();
+}
+
+void Digest::Free::operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
+
+Digest::Digest(Kind kind) : ctx_(EVP_MD_CTX_new()) {
+    if (!ctx_ || EVP_DigestInit_ex(ctx_.get(), algorithm(kind), nullptr) != 1)
+        throw std::runtime_error("cannot start a digest");
+}
+
+Digest::Digest(Digest&&) noexcept = default;
+Digest& Digest::operator=(Digest&&) noexcept = default;
+Digest::~Digest() = default;
+
+void Digest::Update(const void* bytes, std::size_t n) {
+    if (EVP_DigestUpdate(ctx_.get(), bytes, n) != 1) throw std::runtime_error("cannot compute a digest");
+}
+
+std::string Digest::Hex() {
+    unsigned char value[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(ctx_.get(), value, &length) != 1) throw std::runtime_error("cannot compute a digest");
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned int i = 0; i < length; ++i) {
+        hex += digits[value[i] >> 4];
+        hex += digits[value[i] & 15];
+    }
+    return hex;
+}
+
+std::size_t Digest::HexLength(Kind kind) { return kind == Kind::Md5 ? 32 : 64; }
+
+namespace {
+
+// Large enough that the digest, not the reads, sets the pace.
+constexpr std::size_t kDigestBlock = 4 << 20;
+
+// Feeds `length` bytes of the file from `offset` to the digest; false when `stop`
+// came first.
+bool digestRange(const File& file, std::int64_t offset, std::int64_t length, Digest& digest,
+                 const std::stop_token& stop = {}) {
+    std::unique_ptr<char[]> block;
+    if (length > 0) block = std::make_unique_for_overwrite<char[]>(kDigestBlock);
+    while (length > 0) {
+        if (stop.stop_requested()) return false;
+        const auto want = static_cast<std::size_t>(
+            length < static_cast<std::int64_t>(kDigestBlock) ? length : static_cast<std::int64_t>(kDigestBlock));
+        const std::size_t got = file.ReadAt(block.get(), want, offset);
+        if (got != want) throw FileError("read all of", file.path(), EIO);
+        digest.Update(block.get(), got);
+        offset += static_cast<std::int64_t>(got);
+        length -= static_cast<std::int64_t>(got);
+    }
+    return true;
+}
+
+} // namespace
+
+std::string DigestOfRange(const File& file, std::int64_t offset, std::int64_t length, Digest::Kind kind) {
+    Digest digest(kind);
+    digestRange(file, offset, length, digest);
+    return digest.Hex();
+}
+
+BackgroundDigest::BackgroundDigest(const std::string& path, Digest::Kind kind)
+    : file_(std::make_unique<File>(File::OpenRead(path))), digest_(kind),
+      thread_([this](std::stop_token stop) { work(stop); }) {}
+
+BackgroundDigest::~BackgroundDigest() {
+    thread_.request_stop();
+    // jthread's destructor joins; the stop wakes the thread wherever it waits.
+}
+
+void BackgroundDigest::Add(std::int64_t offset, std::int64_t length) {
+    {
+        std::lock_guard lock(mutex_);
+        ranges_.emplace_back(offset, length);
+    }
+    changed_.notify_all();
+}
+
+std::string BackgroundDigest::Finish() {
+    {
+        std::lock_guard lock(mutex_);
+        finishing_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+    if (failure_) std::rethrow_exception(failure_);
+    return digest_.Hex();
+}
+
+void BackgroundDigest::work(std::stop_token stop) {
+    try {
+        for (;;) {
+            std::pair<std::int64_t, std::int64_t> range;
+            {
+                std::unique_lock lock(mutex_);
+                if (!changed_.wait(lock, stop, [this] { return !ranges_.empty() || finishing_; })) return;
+                if (ranges_.empty()) return;
+                range = ranges_.front();
+                ranges_.pop_front();
+            }
+            if (!digestRange(*file_, range.first, range.second, digest_, stop)) return;
+        }
+    } catch (...) {
+        failure_ = std::current_exception();
+    }
+}
+
+} // namespace kestrova

@@ -1,0 +1,248 @@
+#include "core/series_checksums.h"
+
+#include "core/join_run.h"
+#include "core/text_helpers.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace kestrova {
+
+namespace {
+
+constexpr std::size_t kSha256HexLength = 64;
+
+// Names with a backslash or a line break are written as sha256sum writes them:
+// escaped, with a backslash before the line.
+bool needsEscape(const std::string& name) { return name.find_first_of("\\\n\r") != std::string::npos; }
+
+std::string escaped(const std::string& name) {
+    std::string out;
+    for (char c : name) {
+        if (c == '\\') out += "\\\\";
+        else if (c == '\n') out += "\\n";
+        else if (c == '\r') out += "\\r";
+        else out += c;
+    }
+    return out;
+}
+
+std::optional<std::string> unescaped(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            out += text[i];
+            continue;
+        }
+        if (++i == text.size()) return std::nullopt;
+        if (text[i] == '\\') out += '\\';
+        else if (text[i] == 'n') out += '\n';
+        else if (text[i] == 'r') out += '\r';
+        else return std::nullopt;
+    }
+    return out;
+}
+
+bool isHex(const std::string& text, std::size_t length) {
+    return text.size() == length && text.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+}
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) {
+        return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    });
+    return text;
+}
+
+std::optional<std::int64_t> number(const std::string& text) {
+    std::int64_t value = 0;
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+// The index of the split file that `name` names in the series `baseName`, when it
+// names one: base, ".", and the index as a split writes it.
+std::optional<std::int64_t> splitFileIndex(const std::string& name, const std::string& baseName) {
+    if (name.size() <= baseName.size() + 1 || name.compare(0, baseName.size(), baseName) != 0 ||
+        name[baseName.size()] != '.')
+        return std::nullopt;
+    const std::string indexText = name.substr(baseName.size() + 1);
+    const auto index = number(indexText);
+    if (!index || *index >= kMaxSeriesFiles || PartIndexText(*index) != indexText) return std::nullopt;
+    return index;
+}
+
+struct HashLine {
+    std::string hash;
+    std::string name;
+};
+
+// One line of sha256sum's output, plain ("HASH  NAME", "HASH *NAME") or tagged
+// ("SHA256 (NAME) = HASH"), with its name unescaped.
+std::optional<HashLine> hashLine(std::string line) {
+    const bool escapedName = !line.empty() && line[0] == '\\';
+    if (escapedName) line.erase(0, 1);
+    HashLine out;
+    if (line.starts_with("SHA256 (")) {
+        const auto close = line.rfind(") = ");
+        if (close == std::string::npos || close < 8) return std::nullopt;
+        out.name = line.substr(8, close - 8);
+        out.hash = line.substr(close + 4);
+    } else {
+        if (line.size() < kSha256HexLength + 3 || line[kSha256HexLength] != ' ' ||
+            (line[kSha256HexLength + 1] != ' ' && line[kSha256HexLength + 1] != '*'))
+            return std::nullopt;
+        out.hash = line.substr(0, kSha256HexLength);
+        out.name = line.substr(kSha256HexLength + 2);
+    }
+    if (!isHex(out.hash, kSha256HexLength) || out.name.empty()) return std::nullopt;
+    out.hash = lower(out.hash);
+    if (escapedName) {
+        auto name = unescaped(out.name);
+        if (!name) return std::nullopt;
+        out.name = *name;
+    }
+    if (out.name.starts_with("./")) out.name.erase(0, 2);
+    return out;
+}
+
+// Reads one "# key: value" line of a split's record into `record`; false when the
+// line says something impossible. Unknown keys are left for later formats.
+bool recordLine(const std::string& line, SeriesRecord& record, std::map<std::int64_t, std::int64_t>& lengths,
+                bool& sawComplete) {
+    const auto colon = line.find(": ");
+    if (!line.starts_with("# ") || colon == std::string::npos) return true;
+    const std::string key = line.substr(2, colon - 2);
+    const std::string value = line.substr(colon + 2);
+    if (key == "source") {
+        const auto name = unescaped(value);
+        if (!name || name->empty()) return false;
+        record.sourceName = *name;
+    } else if (key == "source length") {
+        const auto n = number(value);
+        if (!n) return false;
+        record.sourceLength = *n;
+    } else if (key == "split files") {
+        const auto n = number(value);
+        if (!n || *n < 1 || *n > kMaxSeriesFiles) return false;
+        record.fileLengths.assign(static_cast<std::size_t>(*n), -1);
+    } else if (key.starts_with("split file ") && key.ends_with(" length")) {
+        const auto index = number(key.substr(11, key.size() - 18));
+        const auto n = number(value);
+        if (!index || !n || !lengths.emplace(*index, *n).second) return false;
+    } else if (key == "source sha256") {
+        if (!isHex(value, kSha256HexLength)) return false;
+        record.sourceHash = lower(value);
+    } else if (key == "complete") {
+        if (value != "yes" && value != "no") return false;
+        record.complete = value == "yes";
+        sawComplete = true;
+    }
+    return true;
+}
+
+// Why the record read from a file is not whole and consistent, if it is not.
+std::optional<std::string> recordProblem(SeriesRecord& record, const std::map<std::int64_t, std::int64_t>& lengths,
+                                         bool sawComplete, const SeriesChecksums& checksums) {
+    if (record.sourceName.empty() || record.fileLengths.empty() || !sawComplete)
+        return std::string("its description of the series is incomplete");
+    const auto count = static_cast<std::int64_t>(record.fileLengths.size());
+    std::int64_t total = 0;
+    for (const auto& [index, length] : lengths) {
+        if (index >= count) return "it lists a length for split file " + PartIndexText(index) + " of " +
+                                   std::to_string(count);
+        record.fileLengths[static_cast<std::size_t>(index)] = length;
+        if (length > record.sourceLength - total) return std::string("its lengths do not add up");
+        total += length;
+    }
+    if (static_cast<std::int64_t>(lengths.size()) != count || total != record.sourceLength)
+        return std::string("its lengths do not add up");
+    if (!record.complete) return std::nullopt;
+    if (record.sourceHash.empty()) return std::string("it has no SHA-256 of the whole file");
+    for (std::int64_t i = 0; i < count; ++i) {
+        const auto hash = checksums.fileHashes.find(i);
+        if (hash == checksums.fileHashes.end())
+            return "it has no checksum line for split file " + PartIndexText(i);
+        record.fileHashes.push_back(hash->second);
+    }
+    if (!checksums.fileHashes.empty() && checksums.fileHashes.rbegin()->first >= count)
+        return "it lists split file " + PartIndexText(checksums.fileHashes.rbegin()->first) + " of " +
+               std::to_string(count);
+    return std::nullopt;
+}
+
+} // namespace
+
+std::string ChecksumFileName(const std::string& partBaseName) { return partBaseName + ".sha256"; }
+
+std::string ChecksumFileText(const SeriesRecord& record) {
+    std::string text = std::string(kSeriesMarker) + "\n";
+    text += "# Check the split files with: sha256sum -c " + escaped(record.sourceName) + ".sha256\n";
+    text += "# source: " + escaped(record.sourceName) + "\n";
+    text += "# source length: " + std::to_string(record.sourceLength) + "\n";
+    text += "# split files: " + std::to_string(record.fileLengths.size()) + "\n";
+    for (std::size_t i = 0; i < record.fileLengths.size(); ++i)
+        text += "# split file " + PartIndexText(static_cast<std::int64_t>(i)) + " length: " +
+                std::to_string(record.fileLengths[i]) + "\n";
+    if (record.complete) text += "# source sha256: " + record.sourceHash + "\n";
+    text += std::string("# complete: ") + (record.complete ? "yes" : "no") + "\n";
+    if (!record.complete) return text;
+    for (std::size_t i = 0; i < record.fileHashes.size(); ++i) {
+        const std::string name = record.sourceName + "." + PartIndexText(static_cast<std::int64_t>(i));
+        text += (needsEscape(name) ? "\\" : "") + record.fileHashes[i] + "  " + escaped(name) + "\n";
+    }
+    return text;
+}
+
+bool WrittenBySplit(const std::string& text) {
+    const std::string marker = std::string(kSeriesMarker) + "\n";
+    return text.compare(0, marker.size(), marker) == 0;
+}
+
+std::optional<std::string> ReadSeriesChecksums(const std::string& text, const std::string& baseName,
+                                               const std::string& fileName, SeriesChecksums& out) {
+    out = SeriesChecksums{};
+    const auto problem = [&](const std::string& why) {
+        return std::optional<std::string>("The checksum file '" + fileName + "' can not be used: " + why + ".");
+    };
+    if (text.size() > kMaxChecksumFileBytes) return problem("it is too large");
+    SeriesRecord record;
+    std::map<std::int64_t, std::int64_t> lengths;
+    bool sawComplete = false;
+    const bool bySplit = WrittenBySplit(text);
+    std::size_t start = text.starts_with("\xEF\xBB\xBF") ? 3 : 0; // a byte-order mark some editors add
+    for (std::int64_t lineNumber = 1; start < text.size(); ++lineNumber) {
+        auto end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (line.ends_with('\r')) line.pop_back(); // written on another system
+        if (line.empty()) continue;
+        if (line[0] == '#') {
+            if (bySplit && !recordLine(line, record, lengths, sawComplete))
+                return problem("line " + std::to_string(lineNumber) + " does not describe the series");
+            continue;
+        }
+        const auto entry = hashLine(line);
+        if (!entry) return problem("line " + std::to_string(lineNumber) + " is not a SHA-256 checksum line");
+        if (entry->name == baseName) {
+            out.wholeHashes.push_back(entry->hash);
+        } else if (const auto index = splitFileIndex(entry->name, baseName)) {
+            const auto [it, added] = out.fileHashes.emplace(*index, entry->hash);
+            if (!added && it->second != entry->hash)
+                return problem("it lists split file " + PartIndexText(*index) + " twice, with different checksums");
+        } else {
+            out.otherLines.push_back("line " + std::to_string(lineNumber) + ": " + escaped(entry->name));
+        }
+    }
+    if (!bySplit) return std::nullopt;
+    if (const auto why = recordProblem(record, lengths, sawComplete, out)) return problem(*why);
+    if (record.sourceName != baseName) return problem("it describes the split files of '" + record.sourceName + "'");
+    if (record.complete) out.wholeHashes.push_back(record.sourceHash);
+    out.record = std::move(record);
+    return std::nullopt;
+}
+
+} // namespace kestrova

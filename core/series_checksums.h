@@ -1,0 +1,56 @@
+// The checksum file of a series, NAME.sha256 beside its split files: in the
+// format of coreutils' sha256sum (one "<hash>  <name>" line a file), so that
+// `sha256sum -c` checks the split files, with comment lines that describe the
+// series as the split wrote it. The reader also takes a plain sha256sum file.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrova {
+
+// The first line of a checksum file that a split wrote.
+inline constexpr const char* kSeriesMarker = "# Kestrova series checksums, format 1";
+
+// A checksum file larger than this is refused: it would list far more than a
+// series of split files.
+inline constexpr std::size_t kMaxChecksumFileBytes = 16 << 20;
+
+// The checksum file of the split files named `partBaseName` + "." + index.
+std::string ChecksumFileName(const std::string& partBaseName);
+
+// What a split records about its series.
+struct SeriesRecord {
+    std::string sourceName;  // the source's file name; the split files are named after it
+    std::int64_t sourceLength = 0;
+    std::vector<std::int64_t> fileLengths; // one a split file, in index order
+    bool complete = false;                 // every split file was written
+    std::vector<std::string> fileHashes;   // SHA-256 of each split file, when complete
+    std::string sourceHash;                // SHA-256 of the whole source, when complete
+};
+
+// The text of the checksum file for the record.
+std::string ChecksumFileText(const SeriesRecord& record);
+
+// True when the text starts as a checksum file that a split wrote.
+bool WrittenBySplit(const std::string& text);
+
+// What a checksum file says about the series of split files named
+// `baseName` + "." + index (baseName: a file name without its folder).
+struct SeriesChecksums {
+    std::optional<SeriesRecord> record;             // present when a split wrote the file
+    std::map<std::int64_t, std::string> fileHashes; // by split file index
+    std::vector<std::string> wholeHashes;           // for the whole file (the source, or the joined file)
+    std::vector<std::string> otherLines;            // "line N: NAME" for lines that name other files
+};
+
+// Reads a checksum file's text for the series `baseName`. A line is matched only
+// against the names of the series' split files and of the whole file, never taken
+// as a path. Returns why the text cannot be used (naming `fileName`), or fills `out`.
+std::optional<std::string> ReadSeriesChecksums(const std::string& text, const std::string& baseName,
+                                               const std::string& fileName, SeriesChecksums& out);
+
+} // namespace kestrova
