@@ -1,0 +1,304 @@
+// A series that records itself: the checksum file a split writes, and the join
+// that checks a series against it, through the command line and the engine.
+#include "core/join_run.h"
+#include "core/series_checksums.h"
+#include "core/split_planning.h"
+#include "core/split_run.h"
+#include "core/text_helpers.h"
+#include "tests/support/cli_runner.h"
+#include "tests/support/recording_host.h"
+#include "tests/support/row_name.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace kestrova;
+using namespace kestrova::testing;
+using Args = std::vector<std::string>;
+
+namespace {
+
+constexpr std::size_t kPart = 30000;
+constexpr int kParts = 7;
+
+std::string sha256sumCheck(const std::string& folder, const std::string& file) {
+    const CliResult r = RunProgram("/usr/bin/sha256sum", {"-c", file}, folder);
+    return r.status == 0 ? "ok" : r.out + r.err;
+}
+
+} // namespace
+
+class VerifiedSeriesTest : public ::testing::Test {
+public:
+    TempDir dir;
+    std::string source = dir.file("src.bin");
+    std::string bytes = RandomBytes(kParts * kPart, 5);
+    CliResult result;
+
+    void SetUp() override { WriteFile(source, bytes); }
+
+    std::string part(int i) const { return source + "." + PartIndexText(i); }
+    std::string piece(int i) const { return bytes.substr(static_cast<std::size_t>(i) * kPart, kPart); }
+    int cli(const Args& args) {
+        result = RunProgram(KESTROVA_CLI, args, dir.path());
+        return result.status;
+    }
+    void split() { ASSERT_EQ(cli({"split", source, "--count", std::to_string(kParts)}), 0) << result.err; }
+    // The split of the engine, stopped after `yields` split files.
+    void stoppedSplit(int yields) {
+        RecordingHost host;
+        host.stopAfterYields = yields;
+        SplitPlan plan;
+        ASSERT_TRUE(PlanSplit({source, source, SplitMode::ByCount, "", "", std::to_string(kParts)}, plan).ok());
+        ASSERT_EQ(RunSplit(plan, SpeedBufferSize("1x"), host), RunResult::Stopped);
+    }
+};
+
+TEST_F(VerifiedSeriesTest, SplitWritesAChecksumFileThatSha256sumChecks) {
+    split();
+    const std::string text = ReadFile(source + ".sha256");
+    EXPECT_TRUE(text.starts_with(std::string(kSeriesMarker) + "\n")) << text;
+    EXPECT_NE(text.find("# source length: " + std::to_string(bytes.size()) + "\n"), std::string::npos);
+    EXPECT_NE(text.find("# complete: yes\n"), std::string::npos);
+    // The whole source's SHA-256, as sha256sum gives it.
+    const std::string whole = RunProgram("/usr/bin/sha256sum", {"src.bin"}, dir.path()).out.substr(0, 64);
+    EXPECT_NE(text.find("# source sha256: " + whole + "\n"), std::string::npos) << text;
+    EXPECT_EQ(sha256sumCheck(dir.path(), "src.bin.sha256"), "ok");
+
+    std::string damaged = ReadFile(part(3));
+    damaged[100] ^= 1;
+    WriteFile(part(3), damaged);
+    EXPECT_NE(sha256sumCheck(dir.path(), "src.bin.sha256"), "ok");
+}
+
+TEST_F(VerifiedSeriesTest, StoppedSplitLeavesAnIncompleteChecksumFileAndTheJoinRefusesIt) {
+    stoppedSplit(2);
+    const std::string text = ReadFile(source + ".sha256");
+    EXPECT_NE(text.find("# complete: no\n"), std::string::npos) << text;
+    // The proposed joined file is the source itself: a join must not touch it.
+    EXPECT_EQ(cli({"join", part(0)}), 3);
+    EXPECT_EQ(result.err, "The split of 'src.bin' did not complete: 2 of 7 split files were written. "
+                          "Nothing was joined.\n");
+    EXPECT_EQ(ReadFile(source), bytes);
+    EXPECT_TRUE(Exists(part(0)) && Exists(part(1)));
+    EXPECT_NE(sha256sumCheck(dir.path(), "src.bin.sha256"), "ok");
+}
+
+struct DamageRow {
+    const char* name;
+    std::function<void(const VerifiedSeriesTest&)> damage;
+    int status;
+    const char* message;   // a part of the message on standard error
+    int deletedBefore;     // with --delete: the split files deleted, all checked
+};
+
+class SeriesDamageTest : public VerifiedSeriesTest, public ::testing::WithParamInterface<DamageRow> {};
+
+TEST_P(SeriesDamageTest, JoinRefusesOrStopsAndDeletesOnlyCheckedSplitFiles) {
+    const DamageRow& row = GetParam();
+    split();
+    row.damage(*this);
+    std::vector<std::string> before;
+    for (int i = 0; i < kParts; ++i) before.push_back(Exists(part(i)) ? ReadFile(part(i)) : "");
+    const std::string output = dir.file("joined.bin");
+
+    EXPECT_EQ(cli({"join", part(0), "--to", output, "--delete"}), row.status);
+    EXPECT_NE(result.err.find(row.message), std::string::npos) << result.err;
+    EXPECT_EQ(ReadFile(source), bytes);
+    if (row.status == 3) {
+        EXPECT_FALSE(Exists(output));
+    }
+    for (int i = 0; i < kParts; ++i) {
+        if (i < row.deletedBefore) {
+            EXPECT_FALSE(Exists(part(i))) << i;
+            EXPECT_EQ(ReadFile(output).substr(static_cast<std::size_t>(i) * kPart, kPart), piece(i)) << i;
+        } else if (!before[static_cast<std::size_t>(i)].empty()) {
+            EXPECT_EQ(ReadFile(part(i)), before[static_cast<std::size_t>(i)]) << i;
+        }
+    }
+    // The joined file keeps only what was checked.
+    if (row.status == 1) {
+        EXPECT_EQ(ReadFile(output), bytes.substr(0, static_cast<std::size_t>(row.deletedBefore) * kPart));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damages, SeriesDamageTest,
+    ::testing::Values(
+        DamageRow{"MissingLastSplitFile", [](const VerifiedSeriesTest& f) { std::filesystem::remove(f.part(6)); }, 3,
+                  "Split file '", 0},
+        DamageRow{"ShortenedSplitFile",
+                  [](const VerifiedSeriesTest& f) { std::filesystem::resize_file(f.part(3), kPart - 1); }, 3,
+                  "Split file '", 0},
+        DamageRow{"FlippedByte",
+                  [](const VerifiedSeriesTest& f) {
+                      std::string b = ReadFile(f.part(4));
+                      b[kPart / 2] ^= 0x20;
+                      WriteFile(f.part(4), b);
+                  },
+                  1, "Split file '", 4},
+        DamageRow{"SwappedSplitFiles",
+                  [](const VerifiedSeriesTest& f) {
+                      std::filesystem::rename(f.part(1), f.part(1) + ".x");
+                      std::filesystem::rename(f.part(2), f.part(1));
+                      std::filesystem::rename(f.part(1) + ".x", f.part(2));
+                  },
+                  1, "Split file '", 1},
+        DamageRow{"EditedChecksumFile",
+                  [](const VerifiedSeriesTest& f) {
+                      std::string text = ReadFile(f.source + ".sha256");
+                      text.insert(text.find("# complete"), "garbage\n");
+                      WriteFile(f.source + ".sha256", text);
+                  },
+                  3, "The checksum file 'src.bin.sha256' can not be used: line ", 0}),
+    RowName());
+
+TEST_F(VerifiedSeriesTest, MessagesNameTheDamage) {
+    split();
+    std::filesystem::resize_file(part(3), kPart - 1);
+    EXPECT_EQ(cli({"join", part(0), "--to", dir.file("j")}), 3);
+    EXPECT_EQ(result.err, "Split file '" + part(3) + "' has 29999 bytes, but the checksum file 'src.bin.sha256' "
+                          "lists 30000. Nothing was joined.\n");
+    std::filesystem::resize_file(part(3), kPart);
+    EXPECT_EQ(cli({"join", part(0), "--to", dir.file("j")}), 1);
+    EXPECT_TRUE(result.err.ends_with("\nSplit file '" + part(3) + "' is damaged: its SHA-256 does not match the "
+                                     "checksum file 'src.bin.sha256'. The join stopped; no split file from "
+                                     "'src.bin.0003' on was deleted.\n"))
+        << result.err;
+}
+
+TEST_F(VerifiedSeriesTest, StaleHigherIndexOfAnOlderSeriesIsNotJoined) {
+    WriteFile(part(7), "left over from an older, longer series");
+    WriteFile(part(8), "and another");
+    split();
+    EXPECT_EQ(cli({"join", part(0), "--to", dir.file("joined.bin"), "--delete"}), 0) << result.err;
+    EXPECT_EQ(ReadFile(dir.file("joined.bin")), bytes);
+    EXPECT_TRUE(Exists(part(7)) && Exists(part(8)));
+    EXPECT_FALSE(Exists(part(0)) || Exists(part(6)));
+    // The series is gone, and so is its checksum file.
+    EXPECT_FALSE(Exists(source + ".sha256"));
+}
+
+TEST_F(VerifiedSeriesTest, CoreutilsSeriesWithoutChecksumFileJoinsAsBefore) {
+    ASSERT_EQ(RunProgram("/usr/bin/split", {"-b", std::to_string(kPart), "-d", "-a", "4", "src.bin", "src.bin."},
+                         dir.path()).status, 0);
+    EXPECT_EQ(cli({"join", part(0), "--to", dir.file("joined.bin")}), 0) << result.err;
+    EXPECT_EQ(ReadFile(dir.file("joined.bin")), bytes);
+}
+
+TEST_F(VerifiedSeriesTest, UsersOwnLineForTheWholeFileIsCheckedAgainstTheResult) {
+    const std::string parts = dir.file("parts/");
+    std::filesystem::create_directory(parts);
+    ASSERT_EQ(RunProgram("/usr/bin/split", {"-b", std::to_string(kPart), "-d", "-a", "4", source, parts + "src.bin."},
+                         dir.path()).status, 0);
+    const std::string joined = dir.file("joined.bin");
+    // Right line: the join completes.
+    WriteFile(parts + "src.bin.sha256", RunProgram("/usr/bin/sha256sum", {"src.bin"}, dir.path()).out);
+    EXPECT_EQ(cli({"join", parts + "src.bin.0000", "--to", joined, "--delete"}), 0) << result.err;
+    EXPECT_EQ(ReadFile(joined), bytes);
+    EXPECT_TRUE(Exists(parts + "src.bin.sha256")); // the user's own file stays
+
+    // A line that does not hold: the result is reported, and no split file is deleted.
+    ASSERT_EQ(RunProgram("/usr/bin/split", {"-b", std::to_string(kPart), "-d", "-a", "4", source, parts + "src.bin."},
+                         dir.path()).status, 0);
+    WriteFile(parts + "src.bin.sha256", std::string(64, 'a') + "  src.bin\n");
+    EXPECT_EQ(cli({"join", parts + "src.bin.0000", "--to", joined, "--delete"}), 1);
+    EXPECT_TRUE(result.err.ends_with("\nThe joined file '" + joined +
+                                     "' does not match the SHA-256 that 'src.bin.sha256' records for it.\n"))
+        << result.err;
+    for (int i = 0; i < kParts; ++i) EXPECT_TRUE(Exists(parts + "src.bin." + PartIndexText(i))) << i;
+}
+
+TEST_F(VerifiedSeriesTest, LinesNamingOtherFilesAreNeverOpened) {
+    split();
+    // A FIFO would block a reader for ever; a name with a folder is not the series'.
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    std::string text = ReadFile(source + ".sha256");
+    text += std::string(64, '0') + "  fifo\n" + std::string(64, '0') + "  ../src.bin.0000\n";
+    WriteFile(source + ".sha256", text);
+    EXPECT_EQ(cli({"join", part(0), "--to", dir.file("joined.bin")}), 0) << result.err;
+    EXPECT_EQ(ReadFile(dir.file("joined.bin")), bytes);
+}
+
+TEST_F(VerifiedSeriesTest, SplitRefusesToReplaceAChecksumFileItDidNotWrite) {
+    const std::string own = RunProgram("/usr/bin/sha256sum", {"src.bin"}, dir.path()).out;
+    WriteFile(source + ".sha256", own);
+    EXPECT_EQ(cli({"split", source, "--count", "3"}), 3);
+    EXPECT_EQ(result.err, "File '" + source + ".sha256' was not written by a split and would be replaced by the "
+                          "series' checksum file. Move or rename it, then split again.\n");
+    EXPECT_FALSE(Exists(part(0)));
+    EXPECT_EQ(ReadFile(source + ".sha256"), own);
+    // One that a split wrote is replaced.
+    std::filesystem::remove(source + ".sha256");
+    split();
+    split();
+    EXPECT_EQ(sha256sumCheck(dir.path(), "src.bin.sha256"), "ok");
+}
+
+TEST_F(VerifiedSeriesTest, InterruptedJoinWithDeleteGoesOnWhereItStopped) {
+    split();
+    const std::string output = dir.file("joined.bin");
+    RecordingHost host;
+    host.stopAfterYields = 3;
+    ASSERT_EQ(RunJoin(part(0), output, true, SpeedBufferSize("1x"), host).result, RunResult::Stopped);
+    ASSERT_FALSE(Exists(part(2)));
+    // Killed while copying the next split file: part of it is in the joined file.
+    WriteFile(output, ReadFile(output) + piece(3).substr(0, 1000));
+
+    EXPECT_EQ(cli({"join", part(0), "--to", output, "--delete"}), 0) << result.err;
+    EXPECT_EQ(ReadFile(output), bytes);
+    for (int i = 0; i < kParts; ++i) EXPECT_FALSE(Exists(part(i))) << i;
+}
+
+TEST_F(VerifiedSeriesTest, ResumeRefusesAJoinedFileThatDoesNotHoldTheDeletedSplitFiles) {
+    split();
+    const std::string output = dir.file("joined.bin");
+    RecordingHost host;
+    host.stopAfterYields = 2;
+    ASSERT_EQ(RunJoin(part(0), output, true, SpeedBufferSize("1x"), host).result, RunResult::Stopped);
+    std::string changed = ReadFile(output);
+    changed[10] ^= 1;
+    WriteFile(output, changed);
+    EXPECT_EQ(cli({"join", part(2), "--to", output, "--delete"}), 3);
+    EXPECT_EQ(result.err, "Split files '" + part(0) + "' to '" + part(1) + "' are gone, and the joined file '" +
+                          output + "' does not hold them as 'src.bin.sha256' records. Nothing was joined.\n");
+    EXPECT_EQ(ReadFile(output), changed);
+    EXPECT_TRUE(Exists(part(2)));
+}
+
+// A join with --delete killed at any moment, then run again with the same
+// arguments until it completes, gives back the source.
+TEST(KilledJoinTest, RunAgainEndsWithTheSource) {
+    TempDir dir;
+    const std::string source = dir.file("big.bin");
+    const std::string bytes = RandomBytes(48 << 20, 9);
+    WriteFile(source, bytes);
+    const std::string output = dir.file("joined.bin");
+    for (int delayMs : {3, 17, 40, 90}) {
+        ASSERT_EQ(RunProgram(KESTROVA_CLI, {"split", source, "--count", "24"}, dir.path()).status, 0);
+        const Args args{"join", source + ".0000", "--to", output, "--delete"};
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::vector<char*> argv{const_cast<char*>(KESTROVA_CLI)};
+            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            ::execv(KESTROVA_CLI, argv.data());
+            ::_exit(127);
+        }
+        ::usleep(static_cast<useconds_t>(delayMs) * 1000);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        const CliResult again = RunProgram(KESTROVA_CLI, args, dir.path());
+        ASSERT_EQ(again.status, 0) << delayMs << " ms: " << again.err;
+        ASSERT_EQ(ReadFile(output), bytes) << delayMs << " ms";
+        ASSERT_FALSE(Exists(source + ".0000"));
+    }
+}
