@@ -185,7 +185,9 @@ std::optional<std::string> planByChecksums(JoinPlan& plan, const std::string& ou
                    fileName + "' lists " + std::to_string(listed) + "." + kNothingJoined;
     }
     if (plan.first == 0) return std::nullopt;
-    if (plan.first == plan.count || !record)
+    // With every split file gone, a join killed before its very end can still be
+    // finished from the joined file alone.
+    if (!record)
         return "Split file '" + plan.series.fileName(0) + "' not found." + kNothingJoined;
     for (std::int64_t i = 0; i < plan.first; ++i) plan.joinedBytes += record->fileLengths[static_cast<std::size_t>(i)];
     if (!holdsJoinedPrefix(plan, outputPath))
@@ -224,6 +226,11 @@ public:
         : plan_(plan), outputPath_(outputPath), deleteSplitFiles_(deleteSplitFiles), bufferSize_(bufferSize),
           host_(host), position_(plan.joinedBytes + 1) {
         for (std::int64_t i = plan.first; i < plan.count; ++i) runLength_ += lengthOr0(plan.series.fileName(i));
+    }
+
+    // A resumed join first cuts what an interrupted copy left after the checked bytes.
+    void begin() {
+        if (plan_.joinedBytes > 0) guarded([&] { File::OpenWrite(outputPath_).CutTo(plan_.joinedBytes); });
     }
 
     // Copies split file n, checks it and deletes it when asked; the message why the
@@ -275,7 +282,11 @@ public:
         if (plan_.checks.wholeHashes.empty()) return std::nullopt;
         std::string actual;
         guarded([&] {
-            if (!whole_) whole_.emplace(outputPath_); // an empty series wrote nothing
+            if (!whole_) {
+                // Nothing was copied: an empty series, or every split file was joined before.
+                whole_.emplace(outputPath_);
+                whole_->Add(0, plan_.joinedBytes);
+            }
             actual = whole_->Finish();
         });
         for (const std::string& expected : plan_.checks.wholeHashes)
@@ -348,6 +359,7 @@ JoinOutcome RunJoin(const std::string& firstSplitPath, const std::string& output
     }
 
     JoinRun run(plan, outputPath, deleteSplitFiles, bufferSize, host);
+    run.begin();
     std::optional<std::string> failure;
     outcome.result = RunResult::Completed;
     for (std::int64_t n = plan.first; n < plan.count; ++n) {

@@ -302,3 +302,13 @@ TEST(KilledJoinTest, RunAgainEndsWithTheSource) {
         ASSERT_FALSE(Exists(source + ".0000"));
     }
 }
+
+TEST_F(VerifiedSeriesTest, JoinKilledAfterItsLastDeleteIsFinishedFromTheJoinedFile) {
+    split();
+    const std::string output = dir.file("joined.bin");
+    WriteFile(output, bytes + "tail of an interrupted write");
+    for (int i = 0; i < kParts; ++i) std::filesystem::remove(part(i));
+    EXPECT_EQ(cli({"join", part(0), "--to", output, "--delete"}), 0) << result.err;
+    EXPECT_EQ(ReadFile(output), bytes);
+    EXPECT_FALSE(Exists(source + ".sha256"));
+}
