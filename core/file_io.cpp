@@ -142,7 +142,9 @@ std::size_t File::CopyTo(File& out, std::size_t n) {
             if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
                 errno == EBADF)
                 return done;
-            fail(errno == ENOSPC || errno == EFBIG || errno == EDQUOT ? "write" : "copy from", errno);
+            // A full disk or a file too large is the written file's failure.
+            if (errno == ENOSPC || errno == EFBIG || errno == EDQUOT) out.fail("write", errno);
+            fail("copy from", errno);
         }
         if (got == 0) break;
         done += static_cast<std::size_t>(got);

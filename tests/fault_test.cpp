@@ -68,7 +68,9 @@ TEST_F(FaultTest, DiskFullDuringSplitLeavesThePartialSplitFileOnly) {
     SmallDisk disk(small, 1024 * 1024);
     if (!disk.active()) GTEST_SKIP() << "mounting a small disk needs root";
     EXPECT_EQ(cli({"split", source, "--count", "2", "--to", small}), 1);
-    EXPECT_NE(result.err.find("No space left on device"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("cannot write '" + small + "src.bin.0000': No space left on device"),
+              std::string::npos)
+        << result.err;
     EXPECT_TRUE(result.err.ends_with(kSplitFailed)) << result.err;
     EXPECT_EQ(listing(small), (std::set<std::string>{"src.bin.0000", "src.bin.sha256"}));
     EXPECT_NE(ReadFile(small + "src.bin.sha256").find("\n# complete: no\n"), std::string::npos);
@@ -84,7 +86,8 @@ TEST_F(FaultTest, DiskFullDuringJoinKeepsEverySplitFileNotSafelyJoined) {
     SmallDisk disk(small, 1024 * 1024);
     if (!disk.active()) GTEST_SKIP() << "mounting a small disk needs root";
     EXPECT_EQ(cli({"join", names[0], "--to", small + "joined", "--delete"}), 1);
-    EXPECT_NE(result.err.find("No space left on device"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("cannot write '" + small + "joined': No space left on device"), std::string::npos)
+        << result.err;
     EXPECT_TRUE(result.err.ends_with(kJoinFailed)) << result.err;
     const std::string joined = ReadFile(small + "joined");
     EXPECT_GE(joined.size(), 614400u);
