@@ -4,6 +4,7 @@
 #include "core/text_helpers.h"
 
 #include <cerrno>
+#include <unistd.h>
 #include <exception>
 #include <memory>
 #include <stdexcept>
@@ -77,31 +78,64 @@ void refuseSameFile(const File& in, const File& out) {
     if (in.SameFileAs(out)) throw FileError("copy onto itself", in.path(), EINVAL);
 }
 
+// Deletes the temporary file it names unless kept: a split file that is not whole
+// never keeps a name.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(std::string path) : path_(std::move(path)) {}
+    ~TemporaryFile() {
+        if (!path_.empty()) (void)::unlink(path_.c_str()); // ours alone, and worth nothing
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    void keep() { path_.clear(); }
+
+private:
+    std::string path_;
+};
+
 } // namespace
 
 void CopyRangeToFile(const std::string& sourcePath, const std::string& splitPath, std::int64_t start,
-                     std::int64_t end, std::int32_t bufferSize, const BytesMoved& moved) {
+                     std::int64_t end, std::int32_t bufferSize, const BytesMoved& moved, const std::string& tag) {
     CopyBuffer buffer(bufferSize);
     File source = File::OpenRead(sourcePath);
     if (buffer.size() == 0) throw std::invalid_argument("no copy buffer");
     if (end < start || start < 1) throw std::invalid_argument("empty byte range");
-    File split = File::OpenWrite(splitPath);
-    refuseSameFile(source, split);
-    // An older file of the same name must not keep stale bytes.
-    split.CutTo(0);
-    source.AdviseSequential();
-    source.Seek(start - 1);
-    copyBytes(source, split, end - start + 1, buffer, moved);
-    source.Close();
-    split.Close();
+    // The rename below replaces whatever has the split file's name; never the source.
+    const FileStamp from = source.Stamp();
+    if (const auto there = IdentityOf(splitPath); there && there->device == from.device && there->inode == from.inode)
+        throw FileError("copy onto itself", sourcePath, EINVAL);
+    // A new file under a name of its own: an older file or link of the split file's
+    // name is replaced whole, never written through.
+    File split = File::CreateTemporaryBeside(splitPath, tag);
+    const std::string temporaryName = split.path();
+    TemporaryFile temporary(temporaryName);
+    try {
+        source.AdviseSequential();
+        source.Seek(start - 1);
+        copyBytes(source, split, end - start + 1, buffer, moved);
+        // Written back while the next split file is copied; the run waits for it at the end.
+        split.StartWriteback();
+        source.Close();
+        split.Close();
+    } catch (const FileError& e) {
+        // The user knows the split file, not its temporary name.
+        if (e.path() == temporaryName) throw FileError(e.action(), splitPath, e.code());
+        throw;
+    }
+    RenameFile(temporaryName, splitPath);
+    temporary.keep();
 }
 
 std::int64_t AppendToJoinedFile(const std::string& splitPath, const std::string& outputPath,
                                 std::int64_t position, std::int32_t bufferSize, bool syncToDisk,
-                                const BytesMoved& moved) {
+                                const BytesMoved& moved, FileStamp* copied) {
     CopyBuffer buffer(bufferSize);
     File split = File::OpenRead(splitPath);
-    const std::int64_t length = split.Length();
+    const FileStamp stamp = split.Stamp();
+    const std::int64_t length = stamp.length;
+    if (copied) *copied = stamp;
     if (buffer.size() == 0) throw std::invalid_argument("no copy buffer");
     if (position < 1) throw std::invalid_argument("position before the start of the file");
     File output = File::OpenWrite(outputPath);
@@ -133,7 +167,7 @@ void EndAfterCopyFailure(RunHost& host, const char* message, const std::exceptio
 void SplitCopy(const std::string& sourcePath, const std::string& splitPath, std::int64_t start,
                std::int64_t end, std::int32_t bufferSize, RunHost& host) {
     try {
-        CopyRangeToFile(sourcePath, splitPath, start, end, bufferSize, {});
+        CopyRangeToFile(sourcePath, splitPath, start, end, bufferSize, {}, "");
     } catch (const std::exception& e) {
         EndAfterCopyFailure(host, kSplitCopyFailedMessage, e);
     }
@@ -142,7 +176,7 @@ void SplitCopy(const std::string& sourcePath, const std::string& splitPath, std:
 std::int64_t JoinCopy(const std::string& splitPath, const std::string& outputPath,
                       std::int64_t position, std::int32_t bufferSize, RunHost& host, bool syncToDisk) {
     try {
-        return AppendToJoinedFile(splitPath, outputPath, position, bufferSize, syncToDisk, {});
+        return AppendToJoinedFile(splitPath, outputPath, position, bufferSize, syncToDisk, {}, nullptr);
     } catch (const std::exception& e) {
         EndAfterCopyFailure(host, kJoinCopyFailedMessage, e);
     }

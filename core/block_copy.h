@@ -65,7 +65,8 @@ inline constexpr const char* kJoinCopyFailedMessage =
 std::int32_t SpeedBufferSize(const std::string& speedText);
 
 // Copies the source's bytes at positions start..end (counted from 1, both
-// inclusive) into splitPath, which ends up holding exactly those bytes. On any
+// inclusive) into splitPath, which ends up holding exactly those bytes (a new file
+// under that name, as CopyRangeToFile writes it). On any
 // failure it shows kSplitCopyFailedMessage through the host and ends the
 // application; it then never returns.
 void SplitCopy(const std::string& sourcePath, const std::string& splitPath, std::int64_t start,
@@ -86,11 +87,16 @@ std::int64_t JoinCopy(const std::string& splitPath, const std::string& outputPat
 // each piece of at most kCopyPiece bytes.
 inline constexpr std::int64_t kCopyPiece = 16 << 20;
 using BytesMoved = std::function<void(std::int64_t)>;
+struct FileStamp;
+// Writes the split file under a temporary name tagged `tag` (see CreateTemporaryBeside)
+// and gives it its name only when it is whole, replacing any file or link of that
+// name; its writing to disk is started, not waited for.
 void CopyRangeToFile(const std::string& sourcePath, const std::string& splitPath, std::int64_t start,
-                     std::int64_t end, std::int32_t bufferSize, const BytesMoved& moved);
+                     std::int64_t end, std::int32_t bufferSize, const BytesMoved& moved, const std::string& tag);
+// `copied`, when given, receives the split file's stamp as it was copied.
 std::int64_t AppendToJoinedFile(const std::string& splitPath, const std::string& outputPath,
                                 std::int64_t position, std::int32_t bufferSize, bool syncToDisk,
-                                const BytesMoved& moved);
+                                const BytesMoved& moved, FileStamp* copied);
 
 // What a failed copy does: the reason and the message through the host, then the
 // application ends.

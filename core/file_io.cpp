@@ -11,7 +11,7 @@ namespace kestrova {
 
 FileError::FileError(const std::string& action, const std::string& path, int err)
     : std::runtime_error("cannot " + action + " '" + path + "': " + std::strerror(err)),
-      code_(err) {}
+      code_(err), action_(action), path_(path) {}
 
 static int openOrThrow(const std::string& path, int flags) {
     int fd;
@@ -39,12 +39,14 @@ static std::string folderOf(const std::string& path) {
     return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
 }
 
-File File::CreateTemporaryBeside(const std::string& path) {
+std::string TemporaryPrefix(const std::string& tag) { return ".kestrova-" + (tag.empty() ? "" : tag + "-"); }
+
+File File::CreateTemporaryBeside(const std::string& path, const std::string& tag) {
     static const char digits[] = "0123456789abcdef";
     for (int attempt = 0;; ++attempt) {
         unsigned char random[8];
         if (::getrandom(random, sizeof random, 0) != sizeof random) throw FileError("create a name beside", path, errno);
-        std::string name = folderOf(path) + ".kestrova-";
+        std::string name = folderOf(path) + TemporaryPrefix(tag);
         for (unsigned char r : random) {
             name += digits[r >> 4];
             name += digits[r & 15];
@@ -169,6 +171,27 @@ void File::SyncData() {
     if (::fdatasync(fd_) != 0 && errno != EINVAL) fail("write to disk", errno);
 }
 
+// Only a hint, as SyncData waits for the data later: a file system that cannot
+// start early costs time, never correctness.
+void File::StartWriteback() { (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE); }
+
+static FileStamp stampOf(const struct stat& st) {
+    return {st.st_dev, st.st_ino, st.st_size,
+            static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+FileStamp File::Stamp() const {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) fail("measure", errno);
+    return stampOf(st);
+}
+
+std::optional<FileStamp> StampOf(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return stampOf(st);
+}
+
 // Only a hint: a kernel that ignores it costs speed, never correctness.
 void File::AdviseSequential() { (void)::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL); }
 
@@ -224,8 +247,8 @@ void RenameFile(const std::string& from, const std::string& to) {
     if (::rename(from.c_str(), to.c_str()) != 0) throw FileError("rename to '" + to + "'", from, errno);
 }
 
-void ReplaceFileWithText(const std::string& path, const std::string& text) {
-    File temporary = File::CreateTemporaryBeside(path);
+void ReplaceFileWithText(const std::string& path, const std::string& text, const std::string& tag) {
+    File temporary = File::CreateTemporaryBeside(path, tag);
     const std::string name = temporary.path();
     try {
         temporary.WriteAll(text.data(), text.size());

@@ -17,10 +17,28 @@ public:
     // `action` says what failed ("open", "write", ...); `err` is the errno value.
     FileError(const std::string& action, const std::string& path, int err);
     int code() const { return code_; }
+    const std::string& action() const { return action_; }
+    const std::string& path() const { return path_; }
 
 private:
     int code_;
+    std::string action_;
+    std::string path_;
 };
+
+// What tells one state of a file from another: which file it is, its length and
+// when it was last written.
+struct FileStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t length = 0;
+    std::int64_t modifiedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+// The start of the name of every temporary file that CreateTemporaryBeside makes
+// with this tag.
+std::string TemporaryPrefix(const std::string& tag);
 
 class File {
 public:
@@ -30,9 +48,10 @@ public:
     static File OpenWrite(const std::string& path);
     // Opens a folder, only to wait for its entries to reach the disk (SyncData).
     static File OpenFolder(const std::string& path);
-    // Creates a new, empty file for writing in the folder of `path`, under a hidden
-    // name that no one can have guessed, never through an existing name or link.
-    static File CreateTemporaryBeside(const std::string& path);
+    // Creates a new, empty file for writing in the folder of `path`, under the
+    // hidden name TemporaryPrefix(tag) + a part no one can have guessed + ".tmp",
+    // never through an existing name or link.
+    static File CreateTemporaryBeside(const std::string& path, const std::string& tag = "");
 
     File(File&& other) noexcept;
     File& operator=(File&& other) noexcept;
@@ -61,6 +80,9 @@ public:
     void CutTo(std::int64_t length);
     // Waits until the file's data has reached the disk.
     void SyncData();
+    // Asks the kernel to start writing the file's data to the disk, without waiting.
+    void StartWriteback();
+    FileStamp Stamp() const;
     // Tells the kernel the file will be read front to back once.
     void AdviseSequential();
     bool SameFileAs(const File& other) const;
@@ -90,6 +112,9 @@ struct FileIdentity {
 // The identity of a file that can be measured (not a folder), or nothing.
 std::optional<FileIdentity> IdentityOf(const std::string& path);
 
+// The stamp of the file at `path` (links followed), or nothing when it cannot be measured.
+std::optional<FileStamp> StampOf(const std::string& path);
+
 // True when something (a file, a folder, a link, even a broken one) has this name.
 bool NameTaken(const std::string& path);
 
@@ -107,7 +132,8 @@ void RenameFile(const std::string& from, const std::string& to);
 // Replaces the file at `path` with one holding `text`, so that a reader, a crash or
 // a power cut finds either the old file whole or the new one whole: written under
 // a temporary name, flushed, renamed over `path`, and the folder flushed.
-void ReplaceFileWithText(const std::string& path, const std::string& text);
+// The temporary file carries `tag` (see CreateTemporaryBeside).
+void ReplaceFileWithText(const std::string& path, const std::string& text, const std::string& tag = "");
 
 // The whole text of a regular file of at most `maxBytes` bytes. Throws FileError
 // when it cannot be read, is not a regular file (EINVAL) or is larger (EFBIG).

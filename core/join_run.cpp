@@ -3,6 +3,7 @@
 #include "core/digest.h"
 #include "core/file_io.h"
 #include "core/series_checksums.h"
+#include "core/series_guard.h"
 #include "core/text_helpers.h"
 
 #include <filesystem>
@@ -222,9 +223,9 @@ std::string undeletedNote(const std::vector<std::string>& files) {
 class JoinRun {
 public:
     JoinRun(const JoinPlan& plan, const std::string& outputPath, bool deleteSplitFiles, std::int32_t bufferSize,
-            RunHost& host)
+            RunHost& host, std::optional<SeriesLock>& lock)
         : plan_(plan), outputPath_(outputPath), deleteSplitFiles_(deleteSplitFiles), bufferSize_(bufferSize),
-          host_(host), position_(plan.joinedBytes + 1) {
+          host_(host), lock_(lock), position_(plan.joinedBytes + 1) {
         for (std::int64_t i = plan.first; i < plan.count; ++i) runLength_ += lengthOr0(plan.series.fileName(i));
     }
 
@@ -240,13 +241,15 @@ public:
         const std::int64_t runDone = runDone_;
         const std::int64_t expectedLength = lengthOr0(name);
         std::int64_t length = 0;
+        FileStamp copied;
         guarded([&] {
             // With the delete option the joined bytes must be on disk before their
             // only other copy goes.
             length = AppendToJoinedFile(name, outputPath_, position_, bufferSize_, deleteSplitFiles_,
                                         [&](std::int64_t done) {
                                             host_.ReportBytes({done, expectedLength, runDone + done, runLength_});
-                                        });
+                                        },
+                                        &copied);
             if (plan_.checks.wholeHashes.empty()) return;
             if (!whole_) {
                 whole_.emplace(outputPath_);
@@ -270,9 +273,9 @@ public:
         runDone_ += length;
         // A split file checked only through the whole file waits for that check.
         if (deleteSplitFiles_ && !plan_.hashOf(n) && !plan_.checks.wholeHashes.empty())
-            deferred_.push_back(name);
+            deferred_.push_back({name, copied});
         else if (deleteSplitFiles_)
-            deleteSplitFile(name);
+            deleteSplitFile(name, copied);
         return std::nullopt;
     }
 
@@ -293,9 +296,9 @@ public:
             if (actual != expected)
                 return "The joined file '" + outputPath_ + "' does not match the SHA-256 that '" +
                        entryName(plan_.checksumPath) + "' records for it.";
-        for (const std::string& name : deferred_) deleteSplitFile(name);
+        for (const auto& [name, copied] : deferred_) deleteSplitFile(name, copied);
         // The checksum file of a series that is gone describes nothing any more.
-        if (deleteSplitFiles_ && plan_.checks.record) deleteSplitFile(plan_.checksumPath);
+        if (deleteSplitFiles_ && plan_.checks.record) deleteFile(plan_.checksumPath);
         return std::nullopt;
     }
 
@@ -310,7 +313,18 @@ private:
         }
     }
 
-    void deleteSplitFile(const std::string& name) {
+    // Deletes the split file only while it is still the file that was copied, as
+    // it was: one that another program has replaced or written to since holds
+    // bytes that are not in the joined file.
+    void deleteSplitFile(const std::string& name, const FileStamp& copied) {
+        if (StampOf(name) != copied) {
+            undeleted.push_back(name);
+            return;
+        }
+        deleteFile(name);
+    }
+
+    void deleteFile(const std::string& name) {
         try {
             DeleteFile(name);
         } catch (const FileError&) {
@@ -322,7 +336,9 @@ private:
         try {
             step();
         } catch (const std::exception& e) {
+            // The application ends without unwinding: let go of the thread and the lock first.
             whole_.reset();
+            lock_.reset();
             EndAfterCopyFailure(host_, kJoinCopyFailedMessage, e);
         }
     }
@@ -332,10 +348,11 @@ private:
     const bool deleteSplitFiles_;
     const std::int32_t bufferSize_;
     RunHost& host_;
+    std::optional<SeriesLock>& lock_;
     std::int64_t position_;
     std::int64_t runDone_ = 0;
     std::int64_t runLength_ = 0;
-    std::vector<std::string> deferred_; // split files to delete once the whole file is checked
+    std::vector<std::pair<std::string, FileStamp>> deferred_; // to delete once the whole file is checked
     std::optional<BackgroundDigest> whole_;
 };
 
@@ -352,13 +369,25 @@ JoinOutcome RunJoin(const std::string& firstSplitPath, const std::string& output
     JoinPlan plan;
     plan.series.name = SeriesName(firstSplitPath);
     plan.checksumPath = SeriesChecksumPath(plan.series.name);
+    const std::string partBaseName = plan.series.name.substr(0, plan.series.name.size() - 1);
+    std::optional<SeriesLock> lock;
+    try {
+        lock.emplace(partBaseName);
+    } catch (const FileError& e) {
+        EndAfterCopyFailure(host, kJoinCopyFailedMessage, e);
+    }
+    if (!lock->held()) {
+        host.ShowMessage(SeriesInUseMessage(partBaseName));
+        host.CloseWindow();
+        return outcome;
+    }
     if (const auto why = planJoin(plan, outputPath)) {
         host.ShowMessage(*why);
         host.CloseWindow();
         return outcome;
     }
 
-    JoinRun run(plan, outputPath, deleteSplitFiles, bufferSize, host);
+    JoinRun run(plan, outputPath, deleteSplitFiles, bufferSize, host, lock);
     run.begin();
     std::optional<std::string> failure;
     outcome.result = RunResult::Completed;

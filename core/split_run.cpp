@@ -3,6 +3,7 @@
 #include "core/digest.h"
 #include "core/file_io.h"
 #include "core/series_checksums.h"
+#include "core/series_guard.h"
 #include "core/text_helpers.h"
 
 #include <optional>
@@ -38,13 +39,21 @@ class SplitRun {
 public:
     SplitRun(const SplitPlan& plan, std::int32_t bufferSize, RunHost& host)
         : plan_(plan), bufferSize_(bufferSize), host_(host), record_(plannedRecord(plan)),
-          checksumPath_(ChecksumFileName(plan.PartBaseName)) {}
+          checksumPath_(ChecksumFileName(plan.PartBaseName)), tag_(SeriesTag(plan.PartBaseName)) {}
+
+    // The series' lock, held until the run ends: false when another run holds it.
+    bool lock() {
+        guarded([&] { lock_.emplace(plan_.PartBaseName); });
+        if (!lock_->held()) return false;
+        RemoveLeftoverTemporaries(plan_.PartBaseName);
+        return true;
+    }
 
     // The checksum file, marked incomplete, comes first: a series stopped or
     // failed part-way is then known as such.
     void begin() {
         guarded([&] {
-            ReplaceFileWithText(checksumPath_, ChecksumFileText(record_));
+            ReplaceFileWithText(checksumPath_, ChecksumFileText(record_), tag_);
             whole_.emplace(plan_.SourcePath);
             whole_->Add(0, record_.sourceLength);
         });
@@ -58,7 +67,8 @@ public:
             CopyRangeToFile(plan_.SourcePath, name, start + 1, start + length, bufferSize_,
                             [&](std::int64_t done) {
                                 host_.ReportBytes({done, length, start + done, record_.sourceLength});
-                            });
+                            },
+                            tag_);
             // The digest of what was written, read back while it is still in memory.
             const File written = File::OpenRead(name);
             record_.fileHashes.push_back(DigestOfRange(written, 0, length));
@@ -66,12 +76,15 @@ public:
         host_.ReportProgress(ProgressText(i + 1, plan_.PartCount), ProgressPercent(i + 1, plan_.PartCount));
     }
 
-    // Every split file is written: the checksum file is replaced by the complete one.
+    // Every split file is written: once they are on the disk, the checksum file is
+    // replaced by the complete one, and its folder (their names too) flushed.
     void complete() {
         guarded([&] {
+            const auto count = static_cast<std::int64_t>(record_.fileLengths.size());
+            for (std::int64_t i = 0; i < count; ++i) File::OpenRead(SplitFileName(plan_.PartBaseName, i)).SyncData();
             record_.sourceHash = whole_->Finish();
             record_.complete = true;
-            ReplaceFileWithText(checksumPath_, ChecksumFileText(record_));
+            ReplaceFileWithText(checksumPath_, ChecksumFileText(record_), tag_);
         });
     }
 
@@ -82,7 +95,9 @@ private:
         try {
             step();
         } catch (const std::exception& e) {
+            // The application ends without unwinding: let go of the thread and the lock first.
             whole_.reset();
+            lock_.reset();
             EndAfterCopyFailure(host_, kSplitCopyFailedMessage, e);
         }
     }
@@ -92,6 +107,8 @@ private:
     RunHost& host_;
     SeriesRecord record_;
     const std::string checksumPath_;
+    const std::string tag_;
+    std::optional<SeriesLock> lock_;
     std::optional<BackgroundDigest> whole_;
 };
 
@@ -99,6 +116,11 @@ private:
 
 RunResult RunSplit(const SplitPlan& plan, std::int32_t bufferSize, RunHost& host) {
     SplitRun run(plan, bufferSize, host);
+    if (!run.lock()) {
+        host.ShowMessage(SeriesInUseMessage(plan.PartBaseName));
+        host.CloseWindow();
+        return RunResult::Refused;
+    }
     bool stopped = false;
     std::int64_t i = 0;
     // Files 0 to N-2 may be stopped before; the last one is always written once

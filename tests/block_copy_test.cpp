@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 
 using namespace kestrova;
 using namespace kestrova::testing;
@@ -94,6 +96,8 @@ TEST_F(SplitCopyTest, LockedOutputFailsAndKeepsIt) {
     WriteFile(split, "old");
     Locked lock(split);
     if (!lock.active()) GTEST_SKIP() << "no way to lock a file here";
+    // A read-only file is replaced by a new split file; only the immutable flag keeps it.
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can make a file that cannot be replaced";
     EXPECT_THROW(SplitCopy(source, split, 1, 10, static_cast<std::int32_t>(B), host), ApplicationEnded);
     EXPECT_EQ(ReadFile(split), "old");
 }

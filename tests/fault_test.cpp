@@ -63,7 +63,7 @@ protected:
     }
 };
 
-TEST_F(FaultTest, DiskFullDuringSplitLeavesThePartialSplitFileOnly) {
+TEST_F(FaultTest, DiskFullDuringSplitLeavesNoPartialSplitFile) {
     const std::string small = folder("small");
     SmallDisk disk(small, 1024 * 1024);
     if (!disk.active()) GTEST_SKIP() << "mounting a small disk needs root";
@@ -72,11 +72,9 @@ TEST_F(FaultTest, DiskFullDuringSplitLeavesThePartialSplitFileOnly) {
               std::string::npos)
         << result.err;
     EXPECT_TRUE(result.err.ends_with(kSplitFailed)) << result.err;
-    EXPECT_EQ(listing(small), (std::set<std::string>{"src.bin.0000", "src.bin.sha256"}));
+    // Only the series' checksum file, marked incomplete: no split file that looks whole.
+    EXPECT_EQ(listing(small), (std::set<std::string>{"src.bin.sha256"}));
     EXPECT_NE(ReadFile(small + "src.bin.sha256").find("\n# complete: no\n"), std::string::npos);
-    const std::string partial = ReadFile(small + "src.bin.0000");
-    EXPECT_LT(partial.size(), bytes.size() / 2);
-    EXPECT_TRUE(startsWith(bytes, partial));
     EXPECT_EQ(ReadFile(source), bytes);
 }
 

@@ -1,0 +1,195 @@
+// A series kept whole against links, interruptions and a second run: split files
+// that appear only whole, the series' lock, and deletes that look again.
+#include "core/join_run.h"
+#include "core/series_guard.h"
+#include "core/split_run.h"
+#include "core/text_helpers.h"
+#include "tests/support/cli_runner.h"
+#include "tests/support/recording_host.h"
+#include "tests/support/row_name.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace kestrova;
+using namespace kestrova::testing;
+using Args = std::vector<std::string>;
+
+namespace {
+
+std::vector<std::string> listing(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+pid_t start(const Args& args) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::vector<char*> argv{const_cast<char*>(KESTROVA_CLI)};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        // Output is of no interest here.
+        std::freopen("/dev/null", "w", stdout);
+        std::freopen("/dev/null", "w", stderr);
+        ::execv(KESTROVA_CLI, argv.data());
+        ::_exit(127);
+    }
+    return child;
+}
+
+int waitFor(pid_t child) {
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+class SeriesGuardTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string source = dir.file("f");
+    std::string bytes = RandomBytes(100000, 3);
+    CliResult result;
+
+    void SetUp() override { WriteFile(source, bytes); }
+    std::string part(int i) const { return source + "." + PartIndexText(i); }
+    int cli(const Args& args) {
+        result = RunProgram(KESTROVA_CLI, args, dir.path());
+        return result.status;
+    }
+};
+
+struct LinkRow {
+    const char* name;
+    void (*link)(const std::string& from, const std::string& to);
+};
+
+class OldLinksTest : public SeriesGuardTest, public ::testing::WithParamInterface<LinkRow> {};
+
+TEST_P(OldLinksTest, SplitFilesThatWereOneFileBecomeTwo) {
+    WriteFile(part(0), "old");
+    GetParam().link(part(0), part(1));
+    ASSERT_EQ(cli({"split", source, "--count", "2"}), 0) << result.err;
+    EXPECT_EQ(ReadFile(part(0)) + ReadFile(part(1)), bytes);
+    EXPECT_FALSE(std::filesystem::is_symlink(part(1)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, OldLinksTest,
+    ::testing::Values(LinkRow{"HardLink", [](const std::string& a, const std::string& b) {
+                                  std::filesystem::create_hard_link(a, b);
+                              }},
+                      LinkRow{"SymbolicLink",
+                              [](const std::string& a, const std::string& b) { std::filesystem::create_symlink(a, b); }}),
+    RowName());
+
+TEST_F(SeriesGuardTest, SeriesInUseIsRefusedBeforeAnythingIsWritten) {
+    SeriesLock other(source);
+    ASSERT_TRUE(other.held());
+    EXPECT_EQ(cli({"split", source, "--count", "2"}), 3);
+    EXPECT_EQ(result.err, "The split files of 'f' are in use by another split or join. Wait until it has ended, "
+                          "then try again.\n");
+    EXPECT_FALSE(Exists(part(0)) || Exists(source + ".sha256"));
+
+    WriteFile(part(0), "ab");
+    EXPECT_EQ(cli({"join", part(0), "--to", dir.file("joined"), "--delete"}), 3);
+    EXPECT_NE(result.err.find("in use by another split or join"), std::string::npos) << result.err;
+    EXPECT_FALSE(Exists(dir.file("joined")));
+    EXPECT_TRUE(Exists(part(0)));
+}
+
+TEST_F(SeriesGuardTest, LockOfAnotherSeriesInTheFolderDoesNotMatter) {
+    SeriesLock other(dir.file("g"));
+    ASSERT_TRUE(other.held());
+    EXPECT_EQ(cli({"split", source, "--count", "2"}), 0) << result.err;
+    // And the lock is gone with the run that held it.
+    EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{std::string(".kestrova-") + SeriesTag(dir.file("g")) +
+                                                                 "-lock",
+                                                             "f", "f.0000", "f.0001", "f.sha256"}));
+}
+
+TEST_F(SeriesGuardTest, TwoSplitsAtOnceLeaveOneExactSeries) {
+    const std::string big = dir.file("big");
+    const std::string bigBytes = RandomBytes(64 << 20, 8);
+    WriteFile(big, bigBytes);
+    for (int round = 0; round < 3; ++round) {
+        const pid_t a = start({"split", big, "--count", "7"});
+        const pid_t b = start({"split", big, "--count", "3"});
+        const int first = waitFor(a), second = waitFor(b);
+        EXPECT_TRUE(first == 0 || second == 0) << first << " " << second;
+        EXPECT_TRUE((first == 0 || first == 3) && (second == 0 || second == 3)) << first << " " << second;
+        // Whichever came last, its series is whole and says so.
+        EXPECT_EQ(RunProgram("/usr/bin/sha256sum", {"--quiet", "-c", "big.sha256"}, dir.path()).status, 0);
+        ASSERT_EQ(cli({"join", big + ".0000", "--to", dir.file("joined")}), 0) << result.err;
+        EXPECT_EQ(ReadFile(dir.file("joined")), bigBytes);
+    }
+}
+
+TEST_F(SeriesGuardTest, KilledSplitLeavesNoSplitFileThatIsNotWhole) {
+    const std::string big = dir.file("big");
+    WriteFile(big, RandomBytes(64 << 20, 4));
+    const std::int64_t partLength = (64 << 20) / 8;
+    for (int delayMs : {2, 10, 30, 60, 120}) {
+        const pid_t child = start({"split", big, "--count", "8"});
+        ::usleep(static_cast<useconds_t>(delayMs) * 1000);
+        ::kill(child, SIGKILL);
+        waitFor(child);
+        std::int64_t temporaries = 0;
+        for (const auto& name : listing(dir.path())) {
+            if (std::regex_match(name, std::regex(R"(big\.\d{4})"))) {
+                EXPECT_EQ(std::filesystem::file_size(dir.file(name)), static_cast<std::uintmax_t>(partLength)) << name;
+            }
+            if (name.ends_with(".tmp")) ++temporaries;
+        }
+        EXPECT_LE(temporaries, 1) << delayMs;
+        // The next split of the series clears what the killed one left.
+        ASSERT_EQ(cli({"split", big, "--count", "8"}), 0) << result.err;
+        for (const auto& name : listing(dir.path())) EXPECT_FALSE(name.ends_with(".tmp")) << name;
+        for (int i = 0; i < 8; ++i) std::filesystem::remove(big + "." + PartIndexText(i));
+    }
+}
+
+TEST_F(SeriesGuardTest, LeftoverTemporariesOfOtherSeriesStay) {
+    const std::string ours = dir.file(".kestrova-" + SeriesTag(source) + "-0123456789abcdef.tmp");
+    const std::string theirs = dir.file(".kestrova-" + SeriesTag(dir.file("g")) + "-0123456789abcdef.tmp");
+    WriteFile(ours, "x");
+    WriteFile(theirs, "y");
+    ASSERT_EQ(cli({"split", source, "--count", "2"}), 0) << result.err;
+    EXPECT_FALSE(Exists(ours));
+    EXPECT_TRUE(Exists(theirs));
+}
+
+// A host that lets another program write to a split file just after the join
+// has copied it, as a download still in progress would.
+class WritingHost : public RecordingHost {
+public:
+    std::string path;
+    void ReportBytes(const ByteProgress& p) override {
+        if (p.runDone != p.runLength || path.empty()) return; // the last split file is copied
+        std::ofstream(path, std::ios::app) << "arrived later";
+        path.clear();
+    }
+};
+
+TEST_F(SeriesGuardTest, JoinKeepsASplitFileWrittenToAfterItsCopy) {
+    WriteFile(part(0), bytes.substr(0, 50000));
+    WriteFile(part(1), bytes.substr(50000));
+    WritingHost host;
+    host.path = part(1);
+    const JoinOutcome outcome = RunJoin(part(0), dir.file("joined"), true, SpeedBufferSize("1x"), host);
+    EXPECT_EQ(outcome.result, RunResult::Completed);
+    EXPECT_EQ(outcome.undeletedFiles, std::vector<std::string>{part(1)});
+    EXPECT_FALSE(Exists(part(0)));
+    EXPECT_EQ(ReadFile(part(1)), bytes.substr(50000) + "arrived later");
+    EXPECT_EQ(host.messages.back(), "Join Complete! These split files could not be deleted: f.0001.");
+}
