@@ -228,6 +228,12 @@ std::optional<FileIdentity> IdentityOf(const std::string& path) {
     return FileIdentity{st.st_dev, st.st_ino};
 }
 
+std::int64_t SoleLinkLength(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) return 0;
+    return st.st_size;
+}
+
 bool NameTaken(const std::string& path) {
     struct stat st;
     return ::lstat(path.c_str(), &st) == 0;

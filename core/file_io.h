@@ -115,6 +115,10 @@ std::optional<FileIdentity> IdentityOf(const std::string& path);
 // The stamp of the file at `path` (links followed), or nothing when it cannot be measured.
 std::optional<FileStamp> StampOf(const std::string& path);
 
+// What deleting or replacing the file at `path` gives back: its length when it is a
+// regular file with no other name, else 0.
+std::int64_t SoleLinkLength(const std::string& path);
+
 // True when something (a file, a folder, a link, even a broken one) has this name.
 bool NameTaken(const std::string& path);
 

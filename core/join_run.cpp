@@ -4,8 +4,10 @@
 #include "core/file_io.h"
 #include "core/series_checksums.h"
 #include "core/series_guard.h"
+#include "core/target_checks.h"
 #include "core/text_helpers.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 
@@ -135,6 +137,8 @@ std::optional<std::string> planByChecksums(JoinPlan& plan, const std::string& ou
     const std::string fileName = entryName(plan.checksumPath);
     const std::string baseName = entryName(plan.series.name.substr(0, plan.series.name.size() - 1));
     std::string text;
+    // Asked before opening: a FIFO of that name would keep the join waiting.
+    if (auto why = ReadRefusal("The checksum file", plan.checksumPath)) return *why + kNothingJoined;
     try {
         text = ReadSmallFile(plan.checksumPath, kMaxChecksumFileBytes);
     } catch (const FileError& e) {
@@ -198,7 +202,38 @@ std::optional<std::string> planByChecksums(JoinPlan& plan, const std::string& ou
     return std::nullopt;
 }
 
-std::optional<std::string> planJoin(JoinPlan& plan, const std::string& outputPath) {
+// Why the split files or the joined file's folder cannot take the join, found
+// before anything is written: a split file that cannot be read to its end, a
+// folder that cannot be written, too little space, a file too large for FAT.
+std::optional<std::string> accessRefusal(const JoinPlan& plan, const std::string& outputPath,
+                                         bool deleteSplitFiles) {
+    WritePlan w;
+    w.joinedFile = true;
+    const auto slash = outputPath.rfind('/');
+    w.folder = slash == std::string::npos ? "./" : outputPath.substr(0, slash + 1);
+    w.longestName = outputPath.substr(slash == std::string::npos ? 0 : slash + 1);
+    std::int64_t largestSplitFile = 0;
+    for (std::int64_t i = plan.first; i < plan.count; ++i) {
+        const std::string name = plan.series.fileName(i);
+        if (auto why = ReadRefusal("Split file", name)) return *why + kNothingJoined;
+        const std::int64_t length = FileLength(name);
+        w.bytesWritten += length;
+        largestSplitFile = std::max(largestSplitFile, length);
+    }
+    w.largestFile = plan.joinedBytes + w.bytesWritten;
+    if (!plan.series.files.empty()) w.sourceDevice = plan.series.files.front().device;
+    // The first copy cuts an older joined file; a resumed join keeps its bytes.
+    if (plan.first == 0) w.bytesFreed = SoleLinkLength(outputPath);
+    // With the delete option each split file goes once its bytes are on the disk,
+    // which gives its space back where it shares the joined file's file system.
+    const auto facts = FactsOfFolder(w.folder);
+    if (deleteSplitFiles && facts && facts->device == w.sourceDevice)
+        w.bytesFreed += w.bytesWritten - largestSplitFile;
+    if (auto why = FolderRefusal(w)) return *why + kNothingJoined;
+    return std::nullopt;
+}
+
+std::optional<std::string> planJoin(JoinPlan& plan, const std::string& outputPath, bool deleteSplitFiles) {
     if (NameTaken(plan.checksumPath)) {
         if (auto why = planByChecksums(plan, outputPath)) return why;
     } else {
@@ -207,7 +242,8 @@ std::optional<std::string> planJoin(JoinPlan& plan, const std::string& outputPat
         plan.count = static_cast<std::int64_t>(plan.series.files.size());
         if (auto why = plainRefusal(plan.series)) return why;
     }
-    return outputRefusal(plan, outputPath);
+    if (auto why = outputRefusal(plan, outputPath)) return why;
+    return accessRefusal(plan, outputPath, deleteSplitFiles);
 }
 
 std::string undeletedNote(const std::vector<std::string>& files) {
@@ -381,7 +417,15 @@ JoinOutcome RunJoin(const std::string& firstSplitPath, const std::string& output
         host.CloseWindow();
         return outcome;
     }
-    if (const auto why = planJoin(plan, outputPath)) {
+    std::optional<std::string> why;
+    try {
+        why = planJoin(plan, outputPath, deleteSplitFiles);
+    } catch (const FileError& e) {
+        // A split file that vanished or changed while the join was being planned.
+        lock.reset();
+        EndAfterCopyFailure(host, kJoinCopyFailedMessage, e);
+    }
+    if (why) {
         host.ShowMessage(*why);
         host.CloseWindow();
         return outcome;

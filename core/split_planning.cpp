@@ -2,8 +2,10 @@
 
 #include "core/file_io.h"
 #include "core/series_checksums.h"
+#include "core/target_checks.h"
 #include "core/text_helpers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <stdexcept>
@@ -80,6 +82,25 @@ std::optional<std::string> foreignChecksumFile(const SplitPlan& p) {
            "Move or rename it, then split again.";
 }
 
+// What the split will write into its folder, for the checks of that folder.
+WritePlan writePlan(const SplitPlan& p) {
+    WritePlan w;
+    const auto slash = p.PartBaseName.rfind('/');
+    w.folder = slash == std::string::npos ? "./" : p.PartBaseName.substr(0, slash + 1);
+    w.longestName = ChecksumFileName(p.PartBaseName.substr(slash == std::string::npos ? 0 : slash + 1));
+    const auto count = static_cast<std::int64_t>(p.PartCount);
+    for (std::int64_t i = 0; i < count; ++i) {
+        const std::int64_t end = i + 1 < count ? PartBoundary(p, i + 1) : RoundHalfEven(p.SourceLength);
+        w.largestFile = std::max(w.largestFile, end - PartBoundary(p, i));
+        // An older split file of the same name goes as its new one comes, one at a time.
+        w.bytesFreed += SoleLinkLength(SplitFileName(p.PartBaseName, i));
+    }
+    w.bytesWritten = RoundHalfEven(p.SourceLength);
+    w.bytesFreed = std::max<std::int64_t>(0, w.bytesFreed - w.largestFile);
+    if (const auto source = IdentityOf(p.SourcePath)) w.sourceDevice = source->device;
+    return w;
+}
+
 PlanOutcome refused(std::string message) { return PlanOutcome{std::move(message), {}}; }
 
 // Planning proper, into `p`; throws on the failures that get the general message.
@@ -107,6 +128,10 @@ PlanOutcome plan(const SplitInputs& in, SplitPlan& p) {
         count = *value;
     }
 
+    // A missing source gets the general message below; one that is there but cannot
+    // be read to its end is named.
+    if (NameTaken(in.SourcePath))
+        if (const auto why = ReadRefusal("File", in.SourcePath)) return refused(*why);
     p.SourceLength = static_cast<double>(FileLength(in.SourcePath));
 
     std::string lastPart;
@@ -128,6 +153,7 @@ PlanOutcome plan(const SplitInputs& in, SplitPlan& p) {
     p.SourcePath = in.SourcePath;
     if (const auto clash = splitFileThatIsSource(p, in.SourcePath)) return refused(*clash);
     if (const auto clash = foreignChecksumFile(p)) return refused(*clash);
+    if (const auto why = FolderRefusal(writePlan(p))) return refused(*why);
 
     return PlanOutcome{"", {
         fGetFileNameFromPath(in.SourcePath),

@@ -86,8 +86,10 @@ TEST_F(CliTest, UsageErrorsExitTwo) {
 
 TEST_F(CliTest, CopyFailureExitsOneWithReasonAndMessage) {
     WriteFile(dir.file("src.bin"), RandomBytes(10));
-    EXPECT_EQ(cli({"split", dir.file("src.bin"), "--count", "2", "--to", dir.file("nowhere/x")}), 1);
-    EXPECT_NE(err.find("No such file or directory"), std::string::npos) << err;
+    // A folder in the way of the second split file: found only when it is renamed into place.
+    std::filesystem::create_directories(dir.file("src.bin.0001/inside"));
+    EXPECT_EQ(cli({"split", dir.file("src.bin"), "--count", "2"}), 1);
+    EXPECT_NE(err.find("Is a directory"), std::string::npos) << err;
     EXPECT_TRUE(err.ends_with("Unexpected Error while splitting. Application will close.\n")) << err;
     EXPECT_EQ(out.find("Split Complete!"), std::string::npos);
 }

@@ -1,6 +1,8 @@
 // Real faults during a split or a join, through the command line and the engine:
 // for each, the message, how the program ends, and exactly what is left on disk.
 #include "core/join_run.h"
+#include "core/split_planning.h"
+#include "core/split_run.h"
 #include "core/text_helpers.h"
 #include "tests/support/cli_runner.h"
 #include "tests/support/locked.h"
@@ -63,30 +65,68 @@ protected:
     }
 };
 
-TEST_F(FaultTest, DiskFullDuringSplitLeavesNoPartialSplitFile) {
+TEST_F(FaultTest, SplitLargerThanTheFreeSpaceIsRefused) {
     const std::string small = folder("small");
     SmallDisk disk(small, 1024 * 1024);
     if (!disk.active()) GTEST_SKIP() << "mounting a small disk needs root";
-    EXPECT_EQ(cli({"split", source, "--count", "2", "--to", small}), 1);
-    EXPECT_NE(result.err.find("cannot write '" + small + "src.bin.0000': No space left on device"),
-              std::string::npos)
+    EXPECT_EQ(cli({"split", source, "--count", "2", "--to", small}), 3);
+    EXPECT_TRUE(result.err.starts_with("The folder '" + small + "' has 1024KB free, but the split files need 4MB."))
         << result.err;
-    EXPECT_TRUE(result.err.ends_with(kSplitFailed)) << result.err;
-    // Only the series' checksum file, marked incomplete: no split file that looks whole.
-    EXPECT_EQ(listing(small), (std::set<std::string>{"src.bin.sha256"}));
-    EXPECT_NE(ReadFile(small + "src.bin.sha256").find("\n# complete: no\n"), std::string::npos);
-    EXPECT_EQ(ReadFile(source), bytes);
+    EXPECT_TRUE(listing(small).empty());
 }
 
-TEST_F(FaultTest, DiskFullDuringJoinKeepsEverySplitFileNotSafelyJoined) {
+TEST_F(FaultTest, JoinLargerThanTheFreeSpaceIsRefused) {
     const std::string parts = folder("parts"), small = folder("small");
     const auto names = makeSeries(parts, 3);
     SmallDisk disk(small, 1024 * 1024);
     if (!disk.active()) GTEST_SKIP() << "mounting a small disk needs root";
-    EXPECT_EQ(cli({"join", names[0], "--to", small + "joined", "--delete"}), 1);
-    EXPECT_NE(result.err.find("cannot write '" + small + "joined': No space left on device"), std::string::npos)
+    EXPECT_EQ(cli({"join", names[0], "--to", small + "joined", "--delete"}), 3);
+    EXPECT_TRUE(result.err.starts_with("The folder '" + small + "' has 1024KB free, but the joined file needs"))
         << result.err;
-    EXPECT_TRUE(result.err.ends_with(kJoinFailed)) << result.err;
+    EXPECT_TRUE(listing(small).empty());
+    EXPECT_EQ(listing(parts).size(), 3u);
+}
+
+// A host that fills the disk with another file once the first split file is done,
+// as another program writing there meanwhile would.
+class FillingHost : public RecordingHost {
+public:
+    std::string filler;
+    std::size_t fillerBytes = 0;
+    void ReportProgress(const std::string& text, int percent) override {
+        RecordingHost::ReportProgress(text, percent);
+        if (progress.size() == 1) WriteFile(filler, std::string(fillerBytes, 'f'));
+    }
+};
+
+TEST_F(FaultTest, DiskFilledDuringSplitLeavesNoPartialSplitFile) {
+    const std::string small = folder("small");
+    SmallDisk disk(small, 6 * 1024 * 1024);
+    if (!disk.active()) GTEST_SKIP() << "mounting a small disk needs root";
+    SplitPlan plan;
+    ASSERT_TRUE(PlanSplit({source, small + "x", SplitMode::ByCount, "", "", "2"}, plan).ok());
+    FillingHost host;
+    host.filler = small + "filler";
+    host.fillerBytes = 4 * 1024 * 1024;
+    EXPECT_THROW(RunSplit(plan, SpeedBufferSize("1x"), host), ApplicationEnded);
+    EXPECT_EQ(host.messages, std::vector<std::string>{kSplitCopyFailedMessage});
+    // The first split file whole, the checksum file marked incomplete, nothing partial.
+    EXPECT_EQ(listing(small), (std::set<std::string>{"filler", "src.bin.0000", "src.bin.sha256"}));
+    EXPECT_EQ(ReadFile(small + "src.bin.0000"), bytes.substr(0, bytes.size() / 2));
+    EXPECT_NE(ReadFile(small + "src.bin.sha256").find("\n# complete: no\n"), std::string::npos);
+    EXPECT_EQ(ReadFile(source), bytes);
+}
+
+TEST_F(FaultTest, DiskFilledDuringJoinKeepsEverySplitFileNotSafelyJoined) {
+    const std::string parts = folder("parts"), small = folder("small");
+    const auto names = makeSeries(parts, 3);
+    SmallDisk disk(small, 4 * 1024 * 1024);
+    if (!disk.active()) GTEST_SKIP() << "mounting a small disk needs root";
+    FillingHost host;
+    host.filler = small + "filler";
+    host.fillerBytes = 3 * 1024 * 1024;
+    EXPECT_THROW(RunJoin(names[0], small + "joined", true, SpeedBufferSize("1x"), host), ApplicationEnded);
+    EXPECT_EQ(host.messages, std::vector<std::string>{kJoinCopyFailedMessage});
     const std::string joined = ReadFile(small + "joined");
     EXPECT_GE(joined.size(), 614400u);
     EXPECT_TRUE(startsWith(bytes, joined));
@@ -94,18 +134,40 @@ TEST_F(FaultTest, DiskFullDuringJoinKeepsEverySplitFileNotSafelyJoined) {
     EXPECT_EQ(ReadFile(names[1]) + ReadFile(names[2]), bytes.substr(614400, 2 * 614400));
 }
 
-TEST_F(FaultTest, MissingSaveToFolderCreatesNothing) {
-    EXPECT_EQ(cli({"split", source, "--count", "2", "--to", dir.file("missing/x")}), 1);
-    EXPECT_TRUE(result.err.ends_with(kSplitFailed)) << result.err;
+TEST_F(FaultTest, DiskFullDuringTheKernelsCopyNamesTheFileBeingWritten) {
+    const std::string small = folder("small");
+    SmallDisk disk(small, 4 * 1024 * 1024);
+    if (!disk.active()) GTEST_SKIP() << "mounting a small disk needs root";
+    // Planned with room to spare, then the room is taken.
+    const std::string inSmall = small + "src.bin";
+    WriteFile(inSmall, bytes.substr(0, 600000));
+    SplitPlan plan;
+    ASSERT_TRUE(PlanSplit({inSmall, inSmall, SplitMode::ByCount, "", "", "2"}, plan).ok());
+    WriteFile(small + "filler", std::string(3200 * 1024, 'f'));
+    std::string reason;
+    struct ExplainingHost : RecordingHost {
+        std::string* reason;
+        void ExplainFailure(const std::string& r) override { *reason = r; }
+    } explaining;
+    explaining.reason = &reason;
+    EXPECT_THROW(RunSplit(plan, SpeedBufferSize("1x"), explaining), ApplicationEnded);
+    EXPECT_TRUE(reason.starts_with("cannot write '" + inSmall + ".000")) << reason;
+    EXPECT_NE(reason.find("No space left on device"), std::string::npos) << reason;
+}
+
+TEST_F(FaultTest, MissingSaveToFolderIsRefusedAndCreatesNothing) {
+    EXPECT_EQ(cli({"split", source, "--count", "2", "--to", dir.file("missing/x")}), 3);
+    EXPECT_EQ(result.err,
+              "The folder '" + dir.file("missing/") + "' does not exist. Choose another folder to save to.\n");
     EXPECT_EQ(listing(dir.path()), std::set<std::string>{"src.bin"});
 }
 
-TEST_F(FaultTest, ReadOnlySaveToFolderCreatesNothing) {
+TEST_F(FaultTest, ReadOnlySaveToFolderIsRefusedAndCreatesNothing) {
     const std::string out = folder("out");
     Locked lock(out);
     if (!lock.active()) GTEST_SKIP() << "no way to lock a folder here";
-    EXPECT_EQ(cli({"split", source, "--count", "2", "--to", out}), 1);
-    EXPECT_TRUE(result.err.ends_with(kSplitFailed)) << result.err;
+    EXPECT_EQ(cli({"split", source, "--count", "2", "--to", out}), 3);
+    EXPECT_TRUE(result.err.starts_with("The folder '" + out + "' can not be written to (")) << result.err;
     EXPECT_TRUE(listing(out).empty());
 }
 

@@ -214,7 +214,9 @@ TEST_F(JoinRunTest, TenThousandFilesJoinWholeAndIndex10000IsIgnored) {
 
 TEST_F(JoinRunTest, FailedCopyEndsTheApplicationAndKeepsTheRest) {
     makeSeries({10, 20, 30});
-    output = dir.file("no/such/folder/joined.avi");
+    // A folder where the joined file should go: found only when the copy opens it.
+    output = dir.file("joined.avi");
+    std::filesystem::create_directory(output);
     EXPECT_THROW(join(true), ApplicationEnded);
     EXPECT_EQ(host.messages, std::vector<std::string>{kJoinCopyFailedMessage});
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(Exists(part(i)));

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using namespace kestrova;
 using namespace kestrova::testing;
 
@@ -43,6 +45,7 @@ class PlanSplitTest : public ::testing::TestWithParam<PlanRow> {
 protected:
     TempDir dir;
     std::string source = dir.file("movie.avi");
+    void SetUp() override { std::filesystem::create_directory(dir.file("out")); }
     SplitInputs inputs() const {
         const PlanRow& row = GetParam();
         SplitInputs in{source, dir.file("out/other.bin"), row.mode, "", row.unit, ""};
@@ -123,12 +126,13 @@ protected:
 };
 
 TEST_F(PlanSplitPathsTest, SplitFilesAreNamedAfterSourceInSaveToFolder) {
-    const PlanOutcome outcome = planTo(source, "/elsewhere/out/other.bin");
+    std::filesystem::create_directory(dir.file("out"));
+    const PlanOutcome outcome = planTo(source, dir.file("out/other.bin"));
     ASSERT_TRUE(outcome.ok()) << outcome.Message;
-    EXPECT_EQ(plan.PartBaseName, "/elsewhere/out/movie.avi");
+    EXPECT_EQ(plan.PartBaseName, dir.file("out/movie.avi"));
     EXPECT_EQ(plan.SourcePath, source);
     EXPECT_EQ(outcome.Summary,
-              (SplitSummary{"movie.avi", "2.44KB", "other.bin", "/elsewhere/out/",
+              (SplitSummary{"movie.avi", "2.44KB", "other.bin", dir.file("out/"),
                             "Part '0 to 1' of 1024Byte & Part '2' of 452Byte", "3"}));
 }
 
@@ -146,5 +150,5 @@ TEST_F(PlanSplitPathsTest, FailuresNameTheSourcePathAsTyped) {
     EXPECT_EQ(planTo(source, "").Message, "Enter the name of the file to save the split file as.");
     EXPECT_EQ(planTo("", "").Message, "Enter the name of the file to split.");
     EXPECT_EQ(planTo(dir.path(), dir.file("x")).Message,
-              "File '" + dir.path() + "' not found or some unexpected error.");
+              "File '" + dir.path() + "' is not a regular file (it is a device, a pipe or a folder).");
 }

@@ -1,0 +1,31 @@
+// A real file system of a given kind (xfs, btrfs, ext4) in an image file,
+// loop-mounted on a folder for as long as the object lives. Needs root and the
+// kind's mkfs; elsewhere the object is inactive and the test should skip.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kestrova::testing {
+
+class LoopDisk {
+public:
+    // Makes a file system of `type` and `bytes` in `image` and mounts it on
+    // `folder`, which must exist.
+    LoopDisk(std::string image, std::string folder, const std::string& type, std::int64_t bytes);
+    ~LoopDisk();
+    LoopDisk(const LoopDisk&) = delete;
+    LoopDisk& operator=(const LoopDisk&) = delete;
+
+    bool active() const { return active_; }
+    // Why it is inactive, for the skip message.
+    const std::string& why() const { return why_; }
+
+private:
+    std::string image_;
+    std::string folder_;
+    bool active_ = false;
+    std::string why_;
+};
+
+} // namespace kestrova::testing
