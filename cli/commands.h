@@ -21,5 +21,6 @@ int UsageError(const char* problem);
 int SplitCommand(int argc, char** argv);
 int JoinCommand(int argc, char** argv);
 int ChecksumCommand(int argc, char** argv);
+int VerifyCommand(int argc, char** argv);
 
 } // namespace kestrova

@@ -12,6 +12,7 @@ const char* const kUsage =
     "                     [--speed 1x|2x|3x|4x|5x]\n"
     "  kestrova-cli join FIRST_SPLIT_FILE [--to OUTPUT] [--delete] [--speed 1x|2x|3x|4x|5x]\n"
     "  kestrova-cli checksum FILE1 FILE2\n"
+    "  kestrova-cli verify (SERIES.sha256 | SPLIT_FILE)\n"
     "  kestrova-cli --help\n"
     "\n"
     "split     Splits SOURCE into numbered split files SOURCE.0000, SOURCE.0001, ...\n"
@@ -25,6 +26,12 @@ const char* const kUsage =
     "          --delete deletes each split file once its bytes are on disk in the\n"
     "                   joined file\n"
     "checksum  Prints the byte-sum checksum of each file, one a line.\n"
+    "verify    Checks a series against its checksum file (SERIES.sha256 beside its\n"
+    "          split files, found from any split file) without joining it: prints\n"
+    "          each split file, and the whole file when it is there, with OK,\n"
+    "          FAILED, missing or wrong length. Exits 0 only when all are intact,\n"
+    "          1 when one is not or the split did not complete, 3 when the\n"
+    "          checksum file is missing or cannot be used.\n"
     "\n"
     "--speed   copy buffer: 1x is 64000 bytes, doubling up to 5x (default 1x).\n"
     "Ctrl-C stops a split or join before its next split file.\n"
@@ -32,7 +39,8 @@ const char* const kUsage =
     "\n"
     "Exit status:\n"
     "  0  completed\n"
-    "  1  a copy failed (unexpected error), or a checksum could not be computed\n"
+    "  1  a copy failed (unexpected error), a checksum could not be computed, or\n"
+    "     verify found a file damaged or missing\n"
     "  2  usage error\n"
     "  3  the inputs were refused (the message says why); nothing was written\n"
     "  4  stopped on request\n"
@@ -56,5 +64,6 @@ int main(int argc, char** argv) {
     if (command == "split") return SplitCommand(argc - 2, argv + 2);
     if (command == "join") return JoinCommand(argc - 2, argv + 2);
     if (command == "checksum") return ChecksumCommand(argc - 2, argv + 2);
+    if (command == "verify") return VerifyCommand(argc - 2, argv + 2);
     return UsageError(("unknown command '" + command + "'").c_str());
 }

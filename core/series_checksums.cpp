@@ -159,7 +159,12 @@ std::optional<std::string> recordProblem(SeriesRecord& record, const std::map<st
     }
     if (static_cast<std::int64_t>(lengths.size()) != count || total != record.sourceLength)
         return std::string("its lengths do not add up");
-    if (!record.complete) return std::nullopt;
+    if (!record.complete) {
+        // A split writes the whole file's hash only once it is complete: one in an
+        // incomplete record describes nothing the split wrote.
+        record.sourceHash.clear();
+        return std::nullopt;
+    }
     if (record.sourceHash.empty()) return std::string("it has no SHA-256 of the whole file");
     for (std::int64_t i = 0; i < count; ++i) {
         const auto hash = checksums.fileHashes.find(i);

@@ -169,3 +169,53 @@ INSTANTIATE_TEST_SUITE_P(SizesAndPlans, CliRoundTripTest,
                                            CliRoundTrip{"MiBBy100KB", 1048576 + 7, {"--size", "100KB"}},
                                            CliRoundTrip{"ChecksumBlocksBy1MB", 4 * 1024000 + 1, {"--size", "1MB"}}),
                          RowName());
+
+TEST_F(CliTest, VerifyPrintsEachFileAndExitsByWhatItFound) {
+    const std::string bytes = RandomBytes(3000, 5);
+    WriteFile(dir.file("src.bin"), bytes);
+    ASSERT_EQ(cli({"split", dir.file("src.bin"), "--count", "3"}), 0) << err;
+    EXPECT_EQ(cli({"verify", "src.bin.sha256"}), 0) << err;
+    EXPECT_EQ(out, "src.bin.0000: OK\nsrc.bin.0001: OK\nsrc.bin.0002: OK\nsrc.bin: OK\n");
+    EXPECT_EQ(err, "");
+
+    std::string flipped = ReadFile(dir.file("src.bin.0001"));
+    flipped[0] = static_cast<char>(flipped[0] ^ 0x80);
+    WriteFile(dir.file("src.bin.0001"), flipped);
+    WriteFile(dir.file("src.bin.0000"), ReadFile(dir.file("src.bin.0000")) + "x");
+    std::filesystem::remove(dir.file("src.bin.0002"));
+    std::filesystem::remove(dir.file("src.bin"));
+    EXPECT_EQ(cli({"verify", dir.file("src.bin.0002")}), 1);
+    EXPECT_EQ(out, "src.bin.0000: wrong length (1001 bytes, listed 1000)\nsrc.bin.0001: FAILED\nsrc.bin.0002: missing\n");
+}
+
+TEST_F(CliTest, VerifyAnIncompleteSplitExitsOne) {
+    WriteFile(dir.file("src.bin.0000"), "ab");
+    WriteFile(dir.file("src.bin.sha256"), "# Kestrova series checksums, format 1\n# source: src.bin\n"
+                                          "# source length: 4\n# split files: 2\n# split file 0000 length: 2\n"
+                                          "# split file 0001 length: 2\n# complete: no\n");
+    EXPECT_EQ(cli({"verify", "src.bin.0000"}), 1);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "The split of 'src.bin' did not complete: 1 of 2 split files exist.\n");
+}
+
+TEST_F(CliTest, VerifyReportsOtherLinesPrintably) {
+    WriteFile(dir.file("a.0000"), "abc");
+    const std::string abc = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+    WriteFile(dir.file("a.sha256"), abc + "  a.0000\n" + abc + "  ../a\x1b[2J\n");
+    EXPECT_EQ(cli({"verify", "a.sha256"}), 0) << err;
+    EXPECT_EQ(out, "a.0000: OK\nline 2: ../a?[2J: not checked, not a file of this series\n");
+}
+
+TEST_F(CliTest, VerifyWithoutUsableChecksumFileExitsThree) {
+    WriteFile(dir.file("a.0000"), "abc");
+    EXPECT_EQ(cli({"verify", "a.0000"}), 3);
+    EXPECT_EQ(err, "The checksum file './a.sha256' not found.\n");
+    WriteFile(dir.file("a.sha256"), "not a checksum\n");
+    EXPECT_EQ(cli({"verify", "a.0000"}), 3);
+    EXPECT_EQ(err, "The checksum file 'a.sha256' can not be used: line 1 is not a SHA-256 checksum line.\n");
+    EXPECT_EQ(out, "");
+    for (const Args& args : std::vector<Args>{{"verify"}, {"verify", "a.0000", "a.sha256"}, {"verify", "--to", "x"}})
+        EXPECT_EQ(cli(args), 2) << testing::PrintToString(args);
+    EXPECT_EQ(cli({"--help"}), 0);
+    EXPECT_NE(out.find("kestrova-cli verify"), std::string::npos);
+}

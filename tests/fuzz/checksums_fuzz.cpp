@@ -1,0 +1,80 @@
+// Feeds arbitrary texts to the checksum file reader as the checksum file of a few
+// series, names with a backslash and a line break among them. Besides crashes it
+// looks for readings that break the reader's promises: an accepted record is
+// whole and consistent, every hash is 64 lower-case hex digits, and a record
+// written out again reads back as the same record, with nothing else.
+#include "core/join_run.h"
+#include "core/series_checksums.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+using namespace kestrova;
+
+namespace {
+
+void check(bool ok) {
+    if (!ok) std::abort();
+}
+
+bool isHash(const std::string& text) {
+    return text.size() == 64 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+bool sameRecord(const SeriesRecord& a, const SeriesRecord& b) {
+    return a.sourceName == b.sourceName && a.sourceLength == b.sourceLength && a.fileLengths == b.fileLengths &&
+           a.complete == b.complete && a.fileHashes == b.fileHashes && a.sourceHash == b.sourceHash;
+}
+
+void checkRecord(const SeriesRecord& record, const SeriesChecksums& read, const std::string& baseName) {
+    check(record.sourceName == baseName);
+    check(!record.fileLengths.empty() && static_cast<std::int64_t>(record.fileLengths.size()) <= kMaxSeriesFiles);
+    std::int64_t total = 0;
+    for (const std::int64_t length : record.fileLengths) {
+        check(length >= 0 && length <= record.sourceLength - total);
+        total += length;
+    }
+    check(total == record.sourceLength);
+    if (!record.complete) {
+        check(record.fileHashes.empty() && record.sourceHash.empty());
+        return;
+    }
+    check(record.fileHashes.size() == record.fileLengths.size() && isHash(record.sourceHash));
+    check(read.fileHashes.size() == record.fileHashes.size());
+    for (std::size_t i = 0; i < record.fileHashes.size(); ++i)
+        check(read.fileHashes.at(static_cast<std::int64_t>(i)) == record.fileHashes[i]);
+    check(!read.wholeHashes.empty() && read.wholeHashes.back() == record.sourceHash);
+}
+
+void checkRoundTrip(const SeriesRecord& record, const std::string& baseName) {
+    const std::string text = ChecksumFileText(record);
+    check(WrittenBySplit(text));
+    SeriesChecksums again;
+    check(!ReadSeriesChecksums(text, baseName, "f.sha256", again));
+    check(again.record && sameRecord(*again.record, record));
+    check(again.otherLines.empty());
+    check(again.fileHashes.size() == record.fileHashes.size());
+    check(again.wholeHashes.size() == (record.complete ? 1u : 0u));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    for (const char* baseName : {"movie.avi", "a\\b", "line\nbreak", "m"}) {
+        SeriesChecksums read;
+        if (const auto why = ReadSeriesChecksums(text, baseName, "f.sha256", read)) {
+            check(why->starts_with("The checksum file 'f.sha256' can not be used: "));
+            continue;
+        }
+        for (const auto& [index, hash] : read.fileHashes) check(index >= 0 && index < kMaxSeriesFiles && isHash(hash));
+        for (const std::string& hash : read.wholeHashes) check(isHash(hash));
+        for (const std::string& line : read.otherLines) check(line.starts_with("line ") && line.find('\n') == std::string::npos);
+        check(read.record.has_value() == WrittenBySplit(text));
+        if (!read.record) continue;
+        checkRecord(*read.record, read, baseName);
+        checkRoundTrip(*read.record, baseName);
+    }
+    return 0;
+}

@@ -1,0 +1,328 @@
+// Checking a series without joining it: each split file and the whole file against
+// the checksum file, and a checksum file's other lines never opened.
+#include "core/digest.h"
+#include "core/series_checksums.h"
+#include "core/series_verify.h"
+#include "core/text_helpers.h"
+#include "tests/support/cli_runner.h"
+#include "tests/support/row_name.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace kestrova;
+using namespace kestrova::testing;
+
+namespace {
+
+std::string sha256(const std::string& bytes) {
+    Digest digest;
+    digest.Update(bytes.data(), bytes.size());
+    return digest.Hex();
+}
+
+// The files' names with their states, "name state" each, in the result's order.
+std::vector<std::string> states(const SeriesVerification& result) {
+    static const char* const names[] = {"Ok", "Failed", "Missing", "WrongLength", "Unreadable", "NotListed"};
+    std::vector<std::string> out;
+    for (const VerifiedFile& file : result.files)
+        out.push_back(file.name + " " + names[static_cast<int>(file.state)]);
+    return out;
+}
+
+// Runs VerifySeries on `path`; should it block on opening one of the `fifos`, the
+// FIFO is opened for writing and closed, which frees it, and the test fails.
+SeriesVerification verifyWithout(const std::string& path, const std::vector<std::string>& fifos) {
+    auto result = std::async(std::launch::async, [&] { return VerifySeries(path); });
+    if (result.wait_for(std::chrono::seconds(20)) == std::future_status::timeout) {
+        for (const std::string& fifo : fifos) {
+            const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+        }
+        ADD_FAILURE() << "the check opened a FIFO";
+    }
+    return result.get();
+}
+
+} // namespace
+
+class SeriesVerifyTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string series = dir.file("movie.avi.");
+    std::string whole = dir.file("movie.avi");
+    std::string sums = dir.file("movie.avi.sha256");
+    std::vector<std::string> parts;
+
+    std::string part(int i) const { return series + PartIndexText(i); }
+
+    // Writes a source of split files with these lengths, the split files, and the
+    // checksum file a split writes for them.
+    void makeSeries(const std::vector<std::size_t>& lengths, bool complete = true) {
+        SeriesRecord record;
+        record.sourceName = "movie.avi";
+        record.complete = complete;
+        std::string all;
+        for (std::size_t i = 0; i < lengths.size(); ++i) {
+            parts.push_back(RandomBytes(lengths[i], static_cast<std::uint32_t>(i + 7)));
+            WriteFile(part(static_cast<int>(i)), parts.back());
+            all += parts.back();
+            record.fileLengths.push_back(static_cast<std::int64_t>(lengths[i]));
+            if (complete) record.fileHashes.push_back(sha256(parts.back()));
+        }
+        record.sourceLength = static_cast<std::int64_t>(all.size());
+        if (complete) record.sourceHash = sha256(all);
+        WriteFile(whole, all);
+        WriteFile(sums, ChecksumFileText(record));
+    }
+    void appendToSums(const std::string& line) { WriteFile(sums, ReadFile(sums) + line + "\n"); }
+    void makeFifo(const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path; }
+    void shell(const std::string& command) {
+        const CliResult r = RunProgram("/bin/sh", {"-c", command}, dir.path());
+        ASSERT_EQ(r.status, 0) << command << ": " << r.err;
+    }
+};
+
+struct NamedPath {
+    const char* name;
+    const char* path; // in the test's folder
+};
+
+class VerifyFromAnyName : public SeriesVerifyTest, public ::testing::WithParamInterface<NamedPath> {};
+
+TEST_P(VerifyFromAnyName, IntactSeriesIsOkFileByFile) {
+    makeSeries({1000, 1000, 1000, 17});
+    const SeriesVerification result = VerifySeries(dir.file(GetParam().path));
+    EXPECT_FALSE(result.problem.has_value()) << *result.problem;
+    EXPECT_EQ(states(result), (std::vector<std::string>{"movie.avi.0000 Ok", "movie.avi.0001 Ok", "movie.avi.0002 Ok",
+                                                        "movie.avi.0003 Ok", "movie.avi Ok"}));
+    EXPECT_TRUE(result.Intact());
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, VerifyFromAnyName,
+                         ::testing::Values(NamedPath{"ChecksumFile", "movie.avi.sha256"},
+                                           NamedPath{"FirstSplitFile", "movie.avi.0000"},
+                                           NamedPath{"LaterSplitFile", "movie.avi.0003"},
+                                           NamedPath{"MissingSplitFile", "movie.avi.0009"}),
+                         RowName());
+
+// Harms the series in `folder` (movie.avi, its split files `parts`, and its
+// checksum file).
+using Harm = std::function<void(const std::string& folder, const std::vector<std::string>& parts)>;
+
+struct Damage {
+    const char* name;
+    Harm harm;
+    std::vector<std::string> expected;
+};
+
+class VerifyDamage : public SeriesVerifyTest, public ::testing::WithParamInterface<Damage> {};
+
+TEST_P(VerifyDamage, IsNamedFileByFile) {
+    makeSeries({3000, 3000, 3000});
+    GetParam().harm(dir.path(), parts);
+    const SeriesVerification result = VerifySeries(sums);
+    EXPECT_FALSE(result.problem.has_value()) << *result.problem;
+    EXPECT_EQ(states(result), GetParam().expected);
+    EXPECT_FALSE(result.Intact());
+}
+
+std::string flipped(std::string bytes, std::size_t at) {
+    bytes[at] = static_cast<char>(bytes[at] ^ 0x01);
+    return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Harms, VerifyDamage,
+    ::testing::Values(
+        Damage{"FlippedByte",
+               [](const std::string& folder, const std::vector<std::string>& parts) {
+                   WriteFile(folder + "movie.avi.0001", flipped(parts[1], 2999));
+               },
+               {"movie.avi.0000 Ok", "movie.avi.0001 Failed", "movie.avi.0002 Ok", "movie.avi Ok"}},
+        Damage{"LastMissing",
+               [](const std::string& folder, const std::vector<std::string>&) {
+                   std::filesystem::remove(folder + "movie.avi.0002");
+               },
+               {"movie.avi.0000 Ok", "movie.avi.0001 Ok", "movie.avi.0002 Missing", "movie.avi Ok"}},
+        Damage{"Shortened",
+               [](const std::string& folder, const std::vector<std::string>& parts) {
+                   WriteFile(folder + "movie.avi.0000", parts[0].substr(0, 2999));
+               },
+               {"movie.avi.0000 WrongLength", "movie.avi.0001 Ok", "movie.avi.0002 Ok", "movie.avi Ok"}},
+        Damage{"Swapped",
+               [](const std::string& folder, const std::vector<std::string>& parts) {
+                   WriteFile(folder + "movie.avi.0000", parts[2]);
+                   WriteFile(folder + "movie.avi.0002", parts[0]);
+               },
+               {"movie.avi.0000 Failed", "movie.avi.0001 Ok", "movie.avi.0002 Failed", "movie.avi Ok"}},
+        Damage{"WholeFileChanged",
+               [](const std::string& folder, const std::vector<std::string>&) {
+                   WriteFile(folder + "movie.avi", flipped(ReadFile(folder + "movie.avi"), 0));
+               },
+               {"movie.avi.0000 Ok", "movie.avi.0001 Ok", "movie.avi.0002 Ok", "movie.avi Failed"}},
+        Damage{"SplitFileIsAFolder",
+               [](const std::string& folder, const std::vector<std::string>&) {
+                   std::filesystem::remove(folder + "movie.avi.0001");
+                   std::filesystem::create_directory(folder + "movie.avi.0001");
+               },
+               {"movie.avi.0000 Ok", "movie.avi.0001 Unreadable", "movie.avi.0002 Ok", "movie.avi Ok"}}),
+    RowName());
+
+TEST_F(SeriesVerifyTest, WrongLengthSaysBothLengths) {
+    makeSeries({2000, 1000});
+    WriteFile(part(0), parts[0] + "x");
+    const SeriesVerification result = VerifySeries(sums);
+    ASSERT_EQ(result.files.size(), 3u);
+    EXPECT_EQ(result.files[0].state, VerifyState::WrongLength);
+    EXPECT_EQ(result.files[0].length, 2001);
+    EXPECT_EQ(result.files[0].listedLength, 2000);
+}
+
+TEST_F(SeriesVerifyTest, WholeFileIsCheckedOnlyWhenThere) {
+    makeSeries({10, 10});
+    std::filesystem::remove(whole);
+    const SeriesVerification result = VerifySeries(part(0));
+    EXPECT_EQ(states(result), (std::vector<std::string>{"movie.avi.0000 Ok", "movie.avi.0001 Ok"}));
+    EXPECT_TRUE(result.Intact());
+}
+
+TEST_F(SeriesVerifyTest, IncompleteSplitSaysHowFarItGot) {
+    makeSeries({100, 100, 100, 100, 100, 100, 100}, false);
+    for (int i = 2; i < 7; ++i) std::filesystem::remove(part(i));
+    const SeriesVerification result = VerifySeries(part(0));
+    EXPECT_EQ(result.incomplete, "The split of 'movie.avi' did not complete: 2 of 7 split files exist.");
+    EXPECT_TRUE(result.files.empty());
+    EXPECT_FALSE(result.Intact());
+}
+
+TEST_F(SeriesVerifyTest, OtherNamesAreReportedAndNeverOpened) {
+    makeSeries({500, 500});
+    std::filesystem::create_directory(dir.file("sub"));
+    makeFifo(dir.file("outside"));
+    makeFifo(dir.file("other.bin"));
+    const std::string hash(64, 'a');
+    for (const char* name : {"../outside", "other.bin", "./../outside", "/etc/passwd", "movie.avi.00001", "sub"})
+        appendToSums(hash + "  " + name);
+    const SeriesVerification result =
+        verifyWithout(sums, {dir.file("outside"), dir.file("other.bin")});
+    EXPECT_TRUE(result.Intact()) << (result.problem ? *result.problem : "");
+    EXPECT_EQ(result.notChecked,
+              (std::vector<std::string>{"line 12: ../outside", "line 13: other.bin", "line 14: ../outside",
+                                        "line 15: /etc/passwd", "line 16: movie.avi.00001", "line 17: sub"}));
+}
+
+TEST_F(SeriesVerifyTest, FifoInPlaceOfASplitFileOrTheChecksumFileDoesNotBlock) {
+    makeSeries({500, 500});
+    std::filesystem::remove(part(1));
+    makeFifo(part(1));
+    auto result = verifyWithout(sums, {part(1)});
+    EXPECT_EQ(states(result),
+              (std::vector<std::string>{"movie.avi.0000 Ok", "movie.avi.0001 Unreadable", "movie.avi Ok"}));
+    EXPECT_EQ(result.files[1].detail, "not a regular file");
+
+    std::filesystem::remove(sums);
+    makeFifo(sums);
+    result = verifyWithout(part(0), {sums});
+    ASSERT_TRUE(result.problem.has_value());
+    EXPECT_TRUE(result.problem->starts_with("The checksum file 'movie.avi.sha256' can not be read")) << *result.problem;
+}
+
+struct Coreutils {
+    const char* name;
+    const char* command; // run in the series' folder
+    std::vector<std::string> expected;
+};
+
+class VerifyCoreutilsFile : public SeriesVerifyTest, public ::testing::WithParamInterface<Coreutils> {};
+
+TEST_P(VerifyCoreutilsFile, IsCheckedLineByLine) {
+    makeSeries({4000, 4000, 123});
+    shell(GetParam().command);
+    const SeriesVerification result = VerifySeries(part(0));
+    EXPECT_FALSE(result.problem.has_value()) << *result.problem;
+    EXPECT_EQ(states(result), GetParam().expected);
+    EXPECT_TRUE(result.Intact());
+
+    // The same file finds a flipped byte in the last file it lists.
+    const std::string last = dir.file(result.files.back().name);
+    WriteFile(last, flipped(ReadFile(last), 100));
+    const SeriesVerification damaged = VerifySeries(sums);
+    ASSERT_EQ(damaged.files.size(), result.files.size());
+    EXPECT_EQ(damaged.files.back().state, VerifyState::Failed);
+    EXPECT_FALSE(damaged.Intact());
+}
+
+const std::vector<std::string> kAllOk = {"movie.avi.0000 Ok", "movie.avi.0001 Ok", "movie.avi.0002 Ok",
+                                         "movie.avi Ok"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, VerifyCoreutilsFile,
+    ::testing::Values(Coreutils{"Plain", "sha256sum movie.avi.0* movie.avi > movie.avi.sha256", kAllOk},
+                      Coreutils{"Binary", "sha256sum -b movie.avi.0* movie.avi > movie.avi.sha256", kAllOk},
+                      Coreutils{"Tagged", "sha256sum --tag movie.avi.0* movie.avi > movie.avi.sha256", kAllOk},
+                      Coreutils{"CrlfAndDotSlash",
+                                "sha256sum ./movie.avi.0* ./movie.avi | sed 's/$/\\r/' > movie.avi.sha256", kAllOk},
+                      Coreutils{"SplitFilesOnly",
+                                "sha256sum movie.avi.0* > movie.avi.sha256",
+                                {"movie.avi.0000 Ok", "movie.avi.0001 Ok", "movie.avi.0002 Ok"}},
+                      Coreutils{"WholeFileOnly", "sha256sum movie.avi > movie.avi.sha256", {"movie.avi Ok"}}),
+    RowName());
+
+TEST_F(SeriesVerifyTest, PlainFileWithAGapNamesTheUnlistedSplitFile) {
+    makeSeries({10, 10, 10});
+    shell("sha256sum movie.avi.0000 movie.avi.0002 > movie.avi.sha256");
+    const SeriesVerification result = VerifySeries(sums);
+    EXPECT_EQ(states(result),
+              (std::vector<std::string>{"movie.avi.0000 Ok", "movie.avi.0001 NotListed", "movie.avi.0002 Ok"}));
+    EXPECT_FALSE(result.Intact());
+}
+
+struct Unusable {
+    const char* name;
+    const char* path;     // what is verified, in the test's folder
+    const char* sumsText; // written as movie.avi.sha256 unless null
+    const char* problem;  // the start of the message
+};
+
+class VerifyUnusable : public SeriesVerifyTest, public ::testing::WithParamInterface<Unusable> {};
+
+TEST_P(VerifyUnusable, SaysWhyAndChecksNothing) {
+    WriteFile(part(0), "abc");
+    if (GetParam().sumsText) WriteFile(sums, GetParam().sumsText);
+    const SeriesVerification result = VerifySeries(dir.file(GetParam().path));
+    ASSERT_TRUE(result.problem.has_value());
+    const std::string expected = std::string(GetParam().problem);
+    EXPECT_EQ(result.problem->substr(0, expected.size()), expected) << *result.problem;
+    EXPECT_TRUE(result.files.empty());
+    EXPECT_FALSE(result.Intact());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, VerifyUnusable,
+    ::testing::Values(
+        Unusable{"NoChecksumFile", "movie.avi.0000", nullptr, "The checksum file '"},
+        Unusable{"NotASeriesName", "movie.avi", nullptr, "'"},
+        Unusable{"Garbage", "movie.avi.sha256", "hello\n",
+                 "The checksum file 'movie.avi.sha256' can not be used: line 1 is not"},
+        Unusable{"ShortHash", "movie.avi.0000", "abc  movie.avi.0000\n",
+                 "The checksum file 'movie.avi.sha256' can not be used: line 1 is not"},
+        Unusable{"OnlyOtherFiles", "movie.avi.0000",
+                 "0000000000000000000000000000000000000000000000000000000000000000  other\n",
+                 "The checksum file 'movie.avi.sha256' lists no file of 'movie.avi'."},
+        Unusable{"OnlyAbsentWholeFile", "movie.avi.0000",
+                 "0000000000000000000000000000000000000000000000000000000000000000  movie.avi\n",
+                 "The checksum file 'movie.avi.sha256' lists no split file of 'movie.avi', and there is no file"},
+        Unusable{"RecordOfAnotherSource", "movie.avi.0000",
+                 "# Kestrova series checksums, format 1\n# source: film.avi\n# source length: 3\n"
+                 "# split files: 1\n# split file 0000 length: 3\n# complete: no\n",
+                 "The checksum file 'movie.avi.sha256' can not be used: it describes the split files of 'film.avi'"}),
+    RowName());
