@@ -3,6 +3,7 @@
 #include "core/file_io.h"
 
 #include <openssl/evp.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <stdexcept>
@@ -15,7 +16,12 @@ static const EVP_MD* algorithm(Digest::Kind kind) {
 
 void Digest::Free::operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
 
-Digest::Digest(Kind kind) : ctx_(EVP_MD_CTX_new()) {
+Digest::Digest(Kind kind) {
+    if (kind == Kind::Crc32) {
+        crc_ = crc32_z(0, nullptr, 0);
+        return;
+    }
+    ctx_.reset(EVP_MD_CTX_new());
     if (!ctx_ || EVP_DigestInit_ex(ctx_.get(), algorithm(kind), nullptr) != 1)
         throw std::runtime_error("cannot start a digest");
 }
@@ -25,13 +31,22 @@ Digest& Digest::operator=(Digest&&) noexcept = default;
 Digest::~Digest() = default;
 
 void Digest::Update(const void* bytes, std::size_t n) {
+    if (!ctx_) {
+        crc_ = crc32_z(crc_, static_cast<const Bytef*>(bytes), n);
+        return;
+    }
     if (EVP_DigestUpdate(ctx_.get(), bytes, n) != 1) throw std::runtime_error("cannot compute a digest");
 }
 
 std::string Digest::Hex() {
     unsigned char value[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (EVP_DigestFinal_ex(ctx_.get(), value, &length) != 1) throw std::runtime_error("cannot compute a digest");
+    if (!ctx_) {
+        // Big-endian, as CRC-32 values are written.
+        for (int shift = 24; shift >= 0; shift -= 8) value[length++] = static_cast<unsigned char>(crc_ >> shift);
+    } else if (EVP_DigestFinal_ex(ctx_.get(), value, &length) != 1) {
+        throw std::runtime_error("cannot compute a digest");
+    }
     static const char digits[] = "0123456789abcdef";
     std::string hex;
     for (unsigned int i = 0; i < length; ++i) {
@@ -41,7 +56,7 @@ std::string Digest::Hex() {
     return hex;
 }
 
-std::size_t Digest::HexLength(Kind kind) { return kind == Kind::Md5 ? 32 : 64; }
+std::size_t Digest::HexLength(Kind kind) { return kind == Kind::Md5 ? 32 : kind == Kind::Crc32 ? 8 : 64; }
 
 namespace {
 

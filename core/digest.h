@@ -1,5 +1,5 @@
-// Message digests (SHA-256, MD5) from OpenSSL's libcrypto, which uses the
-// processor's hashing instructions where it has them.
+// Message digests: SHA-256 and MD5 from OpenSSL's libcrypto, which uses the
+// processor's hashing instructions where it has them, and CRC-32 from zlib.
 #pragma once
 
 #include <condition_variable>
@@ -19,7 +19,7 @@ namespace kestrova {
 
 class Digest {
 public:
-    enum class Kind { Sha256, Md5 };
+    enum class Kind { Sha256, Md5, Crc32 };
 
     explicit Digest(Kind kind = Kind::Sha256);
     Digest(Digest&&) noexcept;
@@ -38,7 +38,8 @@ private:
     struct Free {
         void operator()(EVP_MD_CTX* ctx) const;
     };
-    std::unique_ptr<EVP_MD_CTX, Free> ctx_;
+    std::unique_ptr<EVP_MD_CTX, Free> ctx_; // none for Crc32
+    unsigned long crc_ = 0;
 };
 
 class File;

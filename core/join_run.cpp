@@ -29,15 +29,15 @@ std::string fileNamePart(const std::string& path) { return path.substr(path.find
 std::string entryName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 struct Series {
-    std::string name;
-    std::vector<FileIdentity> files; // the split files found, index 0000 first
+    SeriesNaming naming;
+    std::vector<FileIdentity> files; // the split files found, the first one first
 
-    std::string fileName(std::int64_t index) const { return name + PartIndexText(index); }
+    std::string fileName(std::int64_t position) const { return naming.FileName(position); }
 };
 
-// The split files from index 0000 up to the first missing one.
-Series discover(const std::string& seriesName) {
-    Series series{seriesName, {}};
+// The split files from the first one up to the first missing one.
+Series discover(const SeriesNaming& naming) {
+    Series series{naming, {}};
     for (std::int64_t i = 0; i < kMaxSeriesFiles; ++i) {
         auto identity = IdentityOf(series.fileName(i));
         if (!identity) break;
@@ -46,22 +46,18 @@ Series discover(const std::string& seriesName) {
     return series;
 }
 
-// True when the series has a split file after its first missing index. One
-// listing of the folder answers it; where the folder cannot be listed, each
-// possible name is asked for.
+// True when the series has a split file after its first missing one. One listing
+// of the folder answers it; where the folder cannot be listed, each possible name
+// is asked for.
 bool laterFileExists(const Series& series) {
     const auto missing = static_cast<std::int64_t>(series.files.size());
-    const auto slash = series.name.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : series.name.substr(0, slash + 1);
-    const std::string prefix = series.name.substr(slash == std::string::npos ? 0 : slash + 1);
+    const std::string& base = series.naming.base();
+    const auto slash = base.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : base.substr(0, slash + 1);
     std::error_code error;
     for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        if (name.size() != prefix.size() + 4 || !name.starts_with(prefix)) continue;
-        const std::string index = name.substr(prefix.size());
-        if (index.find_first_not_of("0123456789") == std::string::npos && std::stoll(index) > missing &&
-            PartExists(series.name + index))
-            return true;
+        const auto position = series.naming.PositionOf(it->path().filename().string());
+        if (position && *position > missing && PartExists(series.fileName(*position))) return true;
     }
     if (!error) return false;
     for (auto i = missing + 1; i < kMaxSeriesFiles; ++i)
@@ -72,12 +68,16 @@ bool laterFileExists(const Series& series) {
 // What a join will do: which split files it copies, from where, and what it
 // checks them against.
 struct JoinPlan {
+    explicit JoinPlan(SeriesNaming naming) : series{std::move(naming), {}} {}
+
     Series series;                // files[i] is split file first + i
+    Digest::Kind kind = Digest::Kind::Sha256; // of the checksum file's digests
     std::int64_t count = 0;       // split files in the whole series
     std::int64_t first = 0;       // the first split file to copy; later than 0 when resuming
     std::int64_t joinedBytes = 0; // bytes of the joined file already in place when resuming
     std::string checksumPath;     // the series' checksum file, when it has one
     SeriesChecksums checks;
+    std::optional<std::int64_t> listedTotal; // the joined file's length, as a .crc file records it
 
     bool checked() const { return !checksumPath.empty(); }
     const std::string* hashOf(std::int64_t index) const {
@@ -135,7 +135,6 @@ bool holdsJoinedPrefix(const JoinPlan& plan, const std::string& outputPath) {
 // each present with its listed length, or resumed after the ones a delete removed.
 std::optional<std::string> planByChecksums(JoinPlan& plan, const std::string& outputPath) {
     const std::string fileName = entryName(plan.checksumPath);
-    const std::string baseName = entryName(plan.series.name.substr(0, plan.series.name.size() - 1));
     std::string text;
     // Asked before opening: a FIFO of that name would keep the join waiting.
     if (auto why = ReadRefusal("The checksum file", plan.checksumPath)) return *why + kNothingJoined;
@@ -144,14 +143,21 @@ std::optional<std::string> planByChecksums(JoinPlan& plan, const std::string& ou
     } catch (const FileError& e) {
         return "The checksum file '" + fileName + "' can not be read (" + e.what() + ")." + kNothingJoined;
     }
-    if (auto why = ReadSeriesChecksums(text, baseName, fileName, plan.checks)) return *why + kNothingJoined;
+    if (plan.kind == Digest::Kind::Crc32) {
+        CrcRecord crc;
+        if (auto why = ReadCrcFile(text, plan.series.naming.entryBase(), fileName, crc)) return *why + kNothingJoined;
+        plan.checks.wholeHashes.push_back(crc.crc32);
+        plan.listedTotal = crc.length;
+    } else if (auto why = ReadSeriesChecksums(text, plan.series.naming, fileName, plan.checks, plan.kind)) {
+        return *why + kNothingJoined;
+    }
     const auto& record = plan.checks.record;
     const auto& hashes = plan.checks.fileHashes;
 
     if (record) {
         plan.count = static_cast<std::int64_t>(record->fileLengths.size());
         if (!record->complete) {
-            const auto written = static_cast<std::int64_t>(discover(plan.series.name).files.size());
+            const auto written = static_cast<std::int64_t>(discover(plan.series.naming).files.size());
             return "The split of '" + record->sourceName + "' did not complete: " +
                    std::to_string(written < plan.count ? written : plan.count) + " of " +
                    std::to_string(plan.count) + " split files were written." + kNothingJoined;
@@ -164,9 +170,17 @@ std::optional<std::string> planByChecksums(JoinPlan& plan, const std::string& ou
                        plan.series.fileName(i) + "', but lines for later ones." + kNothingJoined;
     } else {
         // Only the whole file is listed: the series is found as without a checksum file.
-        plan.series = discover(plan.series.name);
+        plan.series = discover(plan.series.naming);
         plan.count = static_cast<std::int64_t>(plan.series.files.size());
-        return plainRefusal(plan.series);
+        if (auto why = plainRefusal(plan.series)) return why;
+        if (!plan.listedTotal) return std::nullopt;
+        std::int64_t total = 0;
+        for (std::int64_t i = 0; i < plan.count; ++i) total += FileLength(plan.series.fileName(i));
+        if (total != *plan.listedTotal)
+            return "The split files hold " + std::to_string(total) + " bytes, but the check file '" + fileName +
+                   "' records " + std::to_string(*plan.listedTotal) + " for '" + plan.series.naming.entryBase() +
+                   "'." + kNothingJoined;
+        return std::nullopt;
     }
 
     std::vector<std::optional<FileIdentity>> found;
@@ -233,12 +247,27 @@ std::optional<std::string> accessRefusal(const JoinPlan& plan, const std::string
     return std::nullopt;
 }
 
+// The series' check file and its kind: NAME.sha256, else NAME.md5, else NAME.crc;
+// false when it has none.
+bool findCheckFile(JoinPlan& plan) {
+    static const struct {
+        const char* extension;
+        Digest::Kind kind;
+    } kinds[] = {{".sha256", Digest::Kind::Sha256}, {".md5", Digest::Kind::Md5}, {".crc", Digest::Kind::Crc32}};
+    for (const auto& k : kinds) {
+        plan.checksumPath = plan.series.naming.base() + k.extension;
+        plan.kind = k.kind;
+        if (NameTaken(plan.checksumPath)) return true;
+    }
+    plan.checksumPath.clear();
+    return false;
+}
+
 std::optional<std::string> planJoin(JoinPlan& plan, const std::string& outputPath, bool deleteSplitFiles) {
-    if (NameTaken(plan.checksumPath)) {
+    if (findCheckFile(plan)) {
         if (auto why = planByChecksums(plan, outputPath)) return why;
     } else {
-        plan.checksumPath.clear();
-        plan.series = discover(plan.series.name);
+        plan.series = discover(plan.series.naming);
         plan.count = static_cast<std::int64_t>(plan.series.files.size());
         if (auto why = plainRefusal(plan.series)) return why;
     }
@@ -288,19 +317,20 @@ public:
                                         &copied);
             if (plan_.checks.wholeHashes.empty()) return;
             if (!whole_) {
-                whole_.emplace(outputPath_);
+                whole_.emplace(outputPath_, plan_.kind);
                 whole_->Add(0, plan_.joinedBytes);
             }
             whole_->Add(position_ - 1, length);
         });
         if (const std::string* expected = plan_.hashOf(n)) {
             std::string actual;
-            guarded([&] { actual = DigestOfRange(File::OpenRead(outputPath_), position_ - 1, length); });
+            guarded([&] { actual = DigestOfRange(File::OpenRead(outputPath_), position_ - 1, length, plan_.kind); });
             if (actual != *expected) {
                 // The joined file keeps only checked bytes, so that a join of a mended
                 // series can go on from here.
                 guarded([&] { File::OpenWrite(outputPath_).CutTo(position_ - 1); });
-                return "Split file '" + name + "' is damaged: its SHA-256 does not match the checksum file '" +
+                return "Split file '" + name + "' is damaged: its " + kindName() +
+                       " does not match the checksum file '" +
                        entryName(plan_.checksumPath) + "'. The join stopped; no split file from '" +
                        fileNamePart(name) + "' on was deleted.";
             }
@@ -323,14 +353,14 @@ public:
         guarded([&] {
             if (!whole_) {
                 // Nothing was copied: an empty series, or every split file was joined before.
-                whole_.emplace(outputPath_);
+                whole_.emplace(outputPath_, plan_.kind);
                 whole_->Add(0, plan_.joinedBytes);
             }
             actual = whole_->Finish();
         });
         for (const std::string& expected : plan_.checks.wholeHashes)
             if (actual != expected)
-                return "The joined file '" + outputPath_ + "' does not match the SHA-256 that '" +
+                return "The joined file '" + outputPath_ + "' does not match the " + kindName() + " that '" +
                        entryName(plan_.checksumPath) + "' records for it.";
         for (const auto& [name, copied] : deferred_) deleteSplitFile(name, copied);
         // The checksum file of a series that is gone describes nothing any more.
@@ -341,6 +371,10 @@ public:
     std::vector<std::string> undeleted;
 
 private:
+    std::string kindName() const {
+        return plan_.kind == Digest::Kind::Md5 ? "MD5" : plan_.kind == Digest::Kind::Crc32 ? "CRC-32" : "SHA-256";
+    }
+
     static std::int64_t lengthOr0(const std::string& path) {
         try {
             return FileLength(path);
@@ -397,15 +431,14 @@ private:
 JoinOutcome RunJoin(const std::string& firstSplitPath, const std::string& outputPath,
                     bool deleteSplitFiles, std::int32_t bufferSize, RunHost& host) {
     JoinOutcome outcome;
-    if (firstSplitPath.size() < 4) {
-        host.ShowMessage("'" + firstSplitPath + "' is not the name of a split file.");
+    auto recognised = RecogniseSeries(firstSplitPath);
+    if (const auto* why = std::get_if<std::string>(&recognised)) {
+        host.ShowMessage(*why);
         host.CloseWindow();
         return outcome;
     }
-    JoinPlan plan;
-    plan.series.name = SeriesName(firstSplitPath);
-    plan.checksumPath = SeriesChecksumPath(plan.series.name);
-    const std::string partBaseName = plan.series.name.substr(0, plan.series.name.size() - 1);
+    JoinPlan plan(std::get<SeriesNaming>(recognised));
+    const std::string partBaseName = plan.series.naming.base();
     std::optional<SeriesLock> lock;
     try {
         lock.emplace(partBaseName);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/block_copy.h"
+#include "core/series_naming.h"
 
 #include <cstdint>
 #include <string>
@@ -13,8 +14,6 @@ namespace kestrova {
 inline constexpr const char* kJoinCompleteMessage = "Join Complete!";
 inline constexpr const char* kJoinStoppedMessage = "Join Stopped!";
 
-// The most split files a series can have: indexes 0000 to 9999.
-inline constexpr std::int64_t kMaxSeriesFiles = 10000;
 
 // True when the file at `path` can be measured (an empty file counts); never throws.
 bool PartExists(const std::string& path);

@@ -1,6 +1,5 @@
 #include "core/series_checksums.h"
 
-#include "core/join_run.h"
 #include "core/text_helpers.h"
 
 #include <algorithm>
@@ -11,6 +10,16 @@ namespace kestrova {
 namespace {
 
 constexpr std::size_t kSha256HexLength = 64;
+
+// A line for one file, as sha256sum or md5sum writes it.
+struct LineFormat {
+    std::size_t hexLength;
+    std::string tag; // of the tagged form: "SHA256", "MD5"
+};
+
+LineFormat lineFormat(Digest::Kind kind) {
+    return kind == Digest::Kind::Md5 ? LineFormat{32, "MD5"} : LineFormat{kSha256HexLength, "SHA256"};
+}
 
 // Names with a backslash or a line break are written as sha256sum writes them:
 // escaped, with a backslash before the line.
@@ -62,42 +71,30 @@ std::optional<std::int64_t> number(const std::string& text) {
     return value;
 }
 
-// The index of the split file that `name` names in the series `baseName`, when it
-// names one: base, ".", and the index as a split writes it.
-std::optional<std::int64_t> splitFileIndex(const std::string& name, const std::string& baseName) {
-    if (name.size() <= baseName.size() + 1 || name.compare(0, baseName.size(), baseName) != 0 ||
-        name[baseName.size()] != '.')
-        return std::nullopt;
-    const std::string indexText = name.substr(baseName.size() + 1);
-    const auto index = number(indexText);
-    if (!index || *index >= kMaxSeriesFiles || PartIndexText(*index) != indexText) return std::nullopt;
-    return index;
-}
-
 struct HashLine {
     std::string hash;
     std::string name;
 };
 
-// One line of sha256sum's output, plain ("HASH  NAME", "HASH *NAME") or tagged
-// ("SHA256 (NAME) = HASH"), with its name unescaped.
-std::optional<HashLine> hashLine(std::string line) {
+// One line of sha256sum's (or md5sum's) output, plain ("HASH  NAME", "HASH *NAME")
+// or tagged ("SHA256 (NAME) = HASH"), with its name unescaped.
+std::optional<HashLine> hashLine(std::string line, const LineFormat& format) {
     const bool escapedName = !line.empty() && line[0] == '\\';
     if (escapedName) line.erase(0, 1);
     HashLine out;
-    if (line.starts_with("SHA256 (")) {
+    const std::string tag = format.tag + " (";
+    const std::size_t n = format.hexLength;
+    if (line.starts_with(tag)) {
         const auto close = line.rfind(") = ");
-        if (close == std::string::npos || close < 8) return std::nullopt;
-        out.name = line.substr(8, close - 8);
+        if (close == std::string::npos || close < tag.size()) return std::nullopt;
+        out.name = line.substr(tag.size(), close - tag.size());
         out.hash = line.substr(close + 4);
     } else {
-        if (line.size() < kSha256HexLength + 3 || line[kSha256HexLength] != ' ' ||
-            (line[kSha256HexLength + 1] != ' ' && line[kSha256HexLength + 1] != '*'))
-            return std::nullopt;
-        out.hash = line.substr(0, kSha256HexLength);
-        out.name = line.substr(kSha256HexLength + 2);
+        if (line.size() < n + 3 || line[n] != ' ' || (line[n + 1] != ' ' && line[n + 1] != '*')) return std::nullopt;
+        out.hash = line.substr(0, n);
+        out.name = line.substr(n + 2);
     }
-    if (!isHex(out.hash, kSha256HexLength) || out.name.empty()) return std::nullopt;
+    if (!isHex(out.hash, n) || out.name.empty()) return std::nullopt;
     out.hash = lower(out.hash);
     if (escapedName) {
         auto name = unescaped(out.name);
@@ -124,6 +121,10 @@ bool recordLine(const std::string& line, SeriesRecord& record, std::map<std::int
         const auto n = number(value);
         if (!n) return false;
         record.sourceLength = *n;
+    } else if (key == "numbering") {
+        if (value != "0000" && value != "001") return false;
+        record.numbering = value == "001" ? Numbering::ThreeDigits : Numbering::FourDigits;
+        record.firstIndex = value == "001" ? 1 : 0;
     } else if (key == "split files") {
         const auto n = number(value);
         if (!n || *n < 1 || *n > kMaxSeriesFiles) return false;
@@ -151,9 +152,10 @@ std::optional<std::string> recordProblem(SeriesRecord& record, const std::map<st
     const auto count = static_cast<std::int64_t>(record.fileLengths.size());
     std::int64_t total = 0;
     for (const auto& [index, length] : lengths) {
-        if (index >= count) return "it lists a length for split file " + PartIndexText(index) + " of " +
-                                   std::to_string(count);
-        record.fileLengths[static_cast<std::size_t>(index)] = length;
+        if (index < record.firstIndex || index - record.firstIndex >= count)
+            return "it lists a length for split file " + IndexText(record.numbering, index) + " of " +
+                   std::to_string(count);
+        record.fileLengths[static_cast<std::size_t>(index - record.firstIndex)] = length;
         if (length > record.sourceLength - total) return std::string("its lengths do not add up");
         total += length;
     }
@@ -169,11 +171,12 @@ std::optional<std::string> recordProblem(SeriesRecord& record, const std::map<st
     for (std::int64_t i = 0; i < count; ++i) {
         const auto hash = checksums.fileHashes.find(i);
         if (hash == checksums.fileHashes.end())
-            return "it has no checksum line for split file " + PartIndexText(i);
+            return "it has no checksum line for split file " + IndexText(record.numbering, record.firstIndex + i);
         record.fileHashes.push_back(hash->second);
     }
     if (!checksums.fileHashes.empty() && checksums.fileHashes.rbegin()->first >= count)
-        return "it lists split file " + PartIndexText(checksums.fileHashes.rbegin()->first) + " of " +
+        return "it lists split file " +
+               IndexText(record.numbering, record.firstIndex + checksums.fileHashes.rbegin()->first) + " of " +
                std::to_string(count);
     return std::nullopt;
 }
@@ -187,15 +190,18 @@ std::string ChecksumFileText(const SeriesRecord& record) {
     text += "# Check the split files with: sha256sum -c " + escaped(record.sourceName) + ".sha256\n";
     text += "# source: " + escaped(record.sourceName) + "\n";
     text += "# source length: " + std::to_string(record.sourceLength) + "\n";
+    if (record.numbering == Numbering::ThreeDigits) text += "# numbering: 001\n";
     text += "# split files: " + std::to_string(record.fileLengths.size()) + "\n";
+    const auto indexText = [&](std::size_t i) {
+        return IndexText(record.numbering, record.firstIndex + static_cast<std::int64_t>(i));
+    };
     for (std::size_t i = 0; i < record.fileLengths.size(); ++i)
-        text += "# split file " + PartIndexText(static_cast<std::int64_t>(i)) + " length: " +
-                std::to_string(record.fileLengths[i]) + "\n";
+        text += "# split file " + indexText(i) + " length: " + std::to_string(record.fileLengths[i]) + "\n";
     if (record.complete) text += "# source sha256: " + record.sourceHash + "\n";
     text += std::string("# complete: ") + (record.complete ? "yes" : "no") + "\n";
     if (!record.complete) return text;
     for (std::size_t i = 0; i < record.fileHashes.size(); ++i) {
-        const std::string name = record.sourceName + "." + PartIndexText(static_cast<std::int64_t>(i));
+        const std::string name = record.sourceName + "." + indexText(i);
         text += (needsEscape(name) ? "\\" : "") + record.fileHashes[i] + "  " + escaped(name) + "\n";
     }
     return text;
@@ -208,7 +214,15 @@ bool WrittenBySplit(const std::string& text) {
 
 std::optional<std::string> ReadSeriesChecksums(const std::string& text, const std::string& baseName,
                                                const std::string& fileName, SeriesChecksums& out) {
+    return ReadSeriesChecksums(text, SeriesNaming(baseName, Numbering::FourDigits, 0), fileName, out);
+}
+
+std::optional<std::string> ReadSeriesChecksums(const std::string& text, const SeriesNaming& naming,
+                                               const std::string& fileName, SeriesChecksums& out,
+                                               Digest::Kind kind) {
     out = SeriesChecksums{};
+    const std::string baseName = naming.entryBase();
+    const LineFormat format = lineFormat(kind);
     const auto problem = [&](const std::string& why) {
         return std::optional<std::string>("The checksum file '" + fileName + "' can not be used: " + why + ".");
     };
@@ -216,7 +230,7 @@ std::optional<std::string> ReadSeriesChecksums(const std::string& text, const st
     SeriesRecord record;
     std::map<std::int64_t, std::int64_t> lengths;
     bool sawComplete = false;
-    const bool bySplit = WrittenBySplit(text);
+    const bool bySplit = kind == Digest::Kind::Sha256 && WrittenBySplit(text);
     std::size_t start = text.starts_with("\xEF\xBB\xBF") ? 3 : 0; // a byte-order mark some editors add
     for (std::int64_t lineNumber = 1; start < text.size(); ++lineNumber) {
         auto end = text.find('\n', start);
@@ -230,23 +244,65 @@ std::optional<std::string> ReadSeriesChecksums(const std::string& text, const st
                 return problem("line " + std::to_string(lineNumber) + " does not describe the series");
             continue;
         }
-        const auto entry = hashLine(line);
-        if (!entry) return problem("line " + std::to_string(lineNumber) + " is not a SHA-256 checksum line");
+        const auto entry = hashLine(line, format);
+        if (!entry)
+            return problem("line " + std::to_string(lineNumber) + " is not " +
+                           (kind == Digest::Kind::Md5 ? "an MD5" : "a SHA-256") + " checksum line");
         if (entry->name == baseName) {
             out.wholeHashes.push_back(entry->hash);
-        } else if (const auto index = splitFileIndex(entry->name, baseName)) {
-            const auto [it, added] = out.fileHashes.emplace(*index, entry->hash);
+        } else if (const auto position = naming.PositionOf(entry->name)) {
+            const auto [it, added] = out.fileHashes.emplace(*position, entry->hash);
             if (!added && it->second != entry->hash)
-                return problem("it lists split file " + PartIndexText(*index) + " twice, with different checksums");
+                return problem("it lists split file " + entry->name + " twice, with different checksums");
         } else {
             out.otherLines.push_back("line " + std::to_string(lineNumber) + ": " + escaped(entry->name));
         }
     }
     if (!bySplit) return std::nullopt;
+    if (record.numbering != naming.numbering() || record.firstIndex != naming.first())
+        return problem("it describes split files numbered from ." + IndexText(record.numbering, record.firstIndex));
     if (const auto why = recordProblem(record, lengths, sawComplete, out)) return problem(*why);
     if (record.sourceName != baseName) return problem("it describes the split files of '" + record.sourceName + "'");
     if (record.complete) out.wholeHashes.push_back(record.sourceHash);
     out.record = std::move(record);
+    return std::nullopt;
+}
+
+std::optional<std::string> ReadCrcFile(const std::string& text, const std::string& baseName,
+                                       const std::string& fileName, CrcRecord& out) {
+    out = CrcRecord{};
+    const auto problem = [&](const std::string& why) {
+        return std::optional<std::string>("The check file '" + fileName + "' can not be used: " + why + ".");
+    };
+    if (text.size() > kMaxChecksumFileBytes) return problem("it is too large");
+    bool sawName = false, sawLength = false;
+    std::size_t start = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    for (std::int64_t lineNumber = 1; start < text.size(); ++lineNumber) {
+        auto end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (line.ends_with('\r')) line.pop_back();
+        const auto equals = line.find('=');
+        if (line.empty() || equals == std::string::npos) continue; // a heading or a blank line
+        const std::string key = lower(line.substr(0, equals));
+        const std::string value = line.substr(equals + 1);
+        const std::string where = "line " + std::to_string(lineNumber);
+        if (key == "filename") {
+            out.fileName = value;
+            sawName = true;
+        } else if (key == "size") {
+            const auto n = number(value);
+            if (!n) return problem(where + " has no length");
+            out.length = *n;
+            sawLength = true;
+        } else if (key == "crc32") {
+            if (value.empty() || value.size() > 8 || !isHex(value, value.size())) return problem(where + " has no CRC-32");
+            out.crc32 = std::string(8 - value.size(), '0') + lower(value);
+        }
+    }
+    if (!sawName || !sawLength || out.crc32.empty()) return problem("it needs the lines filename=, size= and crc32=");
+    if (out.fileName != baseName) return problem("it describes '" + out.fileName + "', not '" + baseName + "'");
     return std::nullopt;
 }
 

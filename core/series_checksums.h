@@ -4,6 +4,9 @@
 // series as the split wrote it. The reader also takes a plain sha256sum file.
 #pragma once
 
+#include "core/digest.h"
+#include "core/series_naming.h"
+
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -25,6 +28,8 @@ std::string ChecksumFileName(const std::string& partBaseName);
 // What a split records about its series.
 struct SeriesRecord {
     std::string sourceName;  // the source's file name; the split files are named after it
+    Numbering numbering = Numbering::FourDigits;
+    std::int64_t firstIndex = 0; // the first split file's index
     std::int64_t sourceLength = 0;
     std::vector<std::int64_t> fileLengths; // one a split file, in index order
     bool complete = false;                 // every split file was written
@@ -47,10 +52,29 @@ struct SeriesChecksums {
     std::vector<std::string> otherLines;            // "line N: NAME" for lines that name other files
 };
 
-// Reads a checksum file's text for the series `baseName`. A line is matched only
-// against the names of the series' split files and of the whole file, never taken
-// as a path. Returns why the text cannot be used (naming `fileName`), or fills `out`.
+// Reads a checksum file's text (in sha256sum's format, or md5sum's for Md5) for
+// the series `naming`; fileHashes are keyed by position in the series. A line is
+// matched only against the names of the series' split files and of the whole
+// file, never taken as a path. Returns why the text cannot be used (naming
+// `fileName`), or fills `out`.
+std::optional<std::string> ReadSeriesChecksums(const std::string& text, const SeriesNaming& naming,
+                                               const std::string& fileName, SeriesChecksums& out,
+                                               Digest::Kind kind = Digest::Kind::Sha256);
+// The same for the series `baseName` + ".0000", ... in sha256sum's format.
 std::optional<std::string> ReadSeriesChecksums(const std::string& text, const std::string& baseName,
                                                const std::string& fileName, SeriesChecksums& out);
+
+// What the check file that several file managers write beside a series
+// (NAME.crc, lines "filename=", "size=", "crc32=") records of the joined file.
+struct CrcRecord {
+    std::string fileName;
+    std::int64_t length = 0;
+    std::string crc32; // eight lower-case hex digits
+};
+
+// Reads a .crc file's text for the joined file `baseName`. Returns why it cannot
+// be used (naming `fileName`), or fills `out`.
+std::optional<std::string> ReadCrcFile(const std::string& text, const std::string& baseName,
+                                       const std::string& fileName, CrcRecord& out);
 
 } // namespace kestrova

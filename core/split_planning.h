@@ -2,6 +2,7 @@
 // and turns it into a SplitPlan and the six texts of the split summary.
 #pragma once
 
+#include "core/series_naming.h"
 #include "core/split_run.h"
 
 #include <array>
@@ -34,7 +35,7 @@ struct PlanOutcome {
 };
 
 // The most split files one split may make: a join reads back at most this many.
-inline constexpr double kMaxSplitFiles = 10000;
+inline constexpr double kMaxSplitFiles = static_cast<double>(kMaxSeriesFiles);
 
 // Checks the inputs and stops at the first problem with its message. On success
 // `plan` holds the complete plan and the outcome the summary texts; on a message

@@ -2,7 +2,7 @@
 # Sourced, not run.
 
 # qt6-wayland lets the windows open on a Wayland desktop without XWayland.
-KESTROVA_PACKAGES=(g++ cmake make libgtest-dev libssl-dev xfsprogs btrfs-progs qt6-base-dev qt6-svg-dev qt6-wayland)
+KESTROVA_PACKAGES=(g++ cmake make libgtest-dev libssl-dev zlib1g-dev xfsprogs btrfs-progs qt6-base-dev qt6-svg-dev qt6-wayland)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

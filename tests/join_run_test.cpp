@@ -194,9 +194,13 @@ TEST_F(JoinRunTest, UndeletableSplitFilesAreNamedAndTheJoinGoesOn) {
                                                       "movie.avi.0000, movie.avi.0002, movie.avi.0003 and 1 more."});
 }
 
-TEST_F(JoinRunTest, ShortFirstFileTextIsRefused) {
-    EXPECT_EQ(RunJoin("abc", output, false, SpeedBufferSize("1x"), host).result, RunResult::Refused);
-    expectRefusedWith("'abc' is not the name of a split file.");
+TEST_F(JoinRunTest, NameWithoutANumericExtensionIsRefused) {
+    for (const std::string name : {"abc", "movie.avi.part1", "movie.avi.12", "/d/.0000", "movie.0000x"}) {
+        host = RecordingHost{};
+        EXPECT_EQ(RunJoin(name, output, false, SpeedBufferSize("1x"), host).result, RunResult::Refused) << name;
+        expectRefusedWith("'" + name + "' is not the name of a split file: it should end in an index such as "
+                          ".0000 or .001.");
+    }
 }
 
 TEST_F(JoinRunTest, TenThousandFilesJoinWholeAndIndex10000IsIgnored) {
