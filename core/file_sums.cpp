@@ -47,7 +47,7 @@ struct Range {
 };
 
 class Summing {
-public:
+  public:
     Summing(const std::vector<std::string>& paths, const SumLayout& layout);
     std::size_t RangeCount() const { return rangeCount_; }
     // Takes ranges until none is left. Every range it takes is either summed or
@@ -56,7 +56,7 @@ public:
     void Work() noexcept;
     std::vector<FileSum> Results();
 
-private:
+  private:
     Range rangeAt(std::size_t index) const;
     std::uint64_t sumRange(File& file, const Range& range, char* buffer) const;
     void fail(std::size_t file, std::exception_ptr error) noexcept;
@@ -85,15 +85,17 @@ Summing::Summing(const std::vector<std::string>& paths, const SumLayout& layout)
             break;
         }
         slot.firstRange = rangeCount_;
-        slot.rangeCount =
-            slot.length > 0 ? static_cast<std::size_t>((slot.length - 1) / layout_.rangeBytes + 1) : 1;
+        slot.rangeCount = slot.length > 0
+                              ? static_cast<std::size_t>((slot.length - 1) / layout_.rangeBytes + 1)
+                              : 1;
         rangeCount_ += slot.rangeCount;
     }
 }
 
 Range Summing::rangeAt(std::size_t index) const {
     std::size_t file = 0;
-    while (index >= slots_[file].firstRange + slots_[file].rangeCount) ++file;
+    while (index >= slots_[file].firstRange + slots_[file].rangeCount)
+        ++file;
     const Slot& slot = slots_[file];
     const std::size_t k = index - slot.firstRange;
     const std::int64_t begin = static_cast<std::int64_t>(k) * layout_.rangeBytes;
@@ -188,7 +190,8 @@ std::vector<FileSum> Summing::Results() {
 std::vector<FileSum> SumFiles(const std::vector<std::string>& paths, const SumLayout& layout) {
     Summing summing(paths, layout);
     {
-        const std::size_t threads = std::min<std::size_t>(std::max(layout.threads, 1u), summing.RangeCount());
+        const std::size_t threads =
+            std::min<std::size_t>(std::max(layout.threads, 1u), summing.RangeCount());
         std::vector<std::jthread> helpers;
         for (std::size_t t = 1; t < threads; ++t) {
             try {

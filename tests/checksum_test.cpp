@@ -24,21 +24,25 @@ struct TextRow {
 
 class ChecksumTextTest : public ::testing::TestWithParam<TextRow> {};
 
-TEST_P(ChecksumTextTest, ShowsSumOrSevenDigitsOfIt) { EXPECT_EQ(ChecksumText(GetParam().sum), GetParam().text); }
+TEST_P(ChecksumTextTest, ShowsSumOrSevenDigitsOfIt) {
+    EXPECT_EQ(ChecksumText(GetParam().sum), GetParam().text);
+}
 
 INSTANTIATE_TEST_SUITE_P(Sums, ChecksumTextTest,
                          ::testing::Values(TextRow{"Zero", 0, "0"}, TextRow{"OneByte", 255, "255"},
                                            TextRow{"NineDigits", 999999999, "999999999"},
                                            TextRow{"TenDigitsRound", 1000000000, "0000000"},
                                            TextRow{"TenDigits", 1234567890, "2345678"},
-                                           TextRow{"SameTextOtherFirstDigit", 2234567899, "2345678"},
+                                           TextRow{"SameTextOtherFirstDigit", 2234567899,
+                                                   "2345678"},
                                            TextRow{"ElevenDigits", 98765432109, "8765432"}),
                          RowName());
 
 // The sum of the bytes, counted the slow and obvious way.
 static std::uint64_t expectedSum(const std::string& bytes) {
     std::uint64_t sum = 0;
-    for (unsigned char b : bytes) sum += b;
+    for (unsigned char b : bytes)
+        sum += b;
     return sum;
 }
 
@@ -82,7 +86,8 @@ TEST_P(SumFilesLayoutTest, CountsEveryByteOnce) {
     std::uint32_t seed = 1;
     // The last file has enough ranges that every thread gets some of them.
     const std::size_t many = std::clamp<std::size_t>((2 << 20) / range, 7, 4096);
-    for (std::size_t length : {std::size_t{0}, std::size_t{1}, range - 1, range, range + 1, many * range + 3}) {
+    for (std::size_t length :
+         {std::size_t{0}, std::size_t{1}, range - 1, range, range + 1, many * range + 3}) {
         const std::string bytes = RandomBytes(length, ++seed);
         paths.push_back(dir.file("f" + std::to_string(seed)));
         WriteFile(paths.back(), bytes);
@@ -110,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ByteSumTest, FileOfManyRangesOnThisMachine) {
     TempDir dir;
-    const std::string bytes = RandomBytes(2 * static_cast<std::size_t>(DefaultSumLayout().rangeBytes) + 12345, 7);
+    const std::string bytes =
+        RandomBytes(2 * static_cast<std::size_t>(DefaultSumLayout().rangeBytes) + 12345, 7);
     WriteFile(dir.file("f"), bytes);
     EXPECT_EQ(ByteSum(dir.file("f")), expectedSum(bytes));
 }
@@ -182,7 +188,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureRow{"SecondUnreadable", {"good", "unreadable"}, "se", EIO},
                       FailureRow{"FirstUnreadable", {"unreadable", "good"}, "e-", EIO},
                       FailureRow{"MiddleUnreadable", {"good", "unreadable", "good"}, "se-", EIO},
-                      FailureRow{"TwoFailFirstCounts", {"good", "unreadable", "missing"}, "se-", EIO}),
+                      FailureRow{
+                          "TwoFailFirstCounts", {"good", "unreadable", "missing"}, "se-", EIO}),
     RowName());
 
 // A process pinned to one core sums on one thread; the layout never asks for
@@ -203,7 +210,7 @@ TEST(DefaultSumLayoutTest, FollowsTheCoresThisThreadMayUse) {
 }
 
 class RunChecksumTest : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
     std::string a = dir.file("a"), b = dir.file("b");
     void SetUp() override {
