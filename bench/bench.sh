@@ -170,14 +170,14 @@ if [ "$check_only" = 0 ]; then
         /usr/bin/time -f %M -o "$work/mem.$i" sh -c "exec ${commands[$i]}" >/dev/null 2>&1
     done
     echo
-    printf '%-18s %10s %12s %10s %7s %7s %9s\n' "command" "median ms" "spread ms" "peer ms" "ratio" "target" "peak MiB"
+    printf '%-22s %10s %12s %10s %7s %7s %9s\n' "command" "median ms" "spread ms" "peer ms" "ratio" "target" "peak MiB"
     row() { # name peer target; nothing for a case left out by --only
         local i p ratio=- peer_ms=- mem=-
         i=$(index_of "$1")
         if [ -z "$i" ]; then return 0; fi
         if [ -n "$2" ]; then p=$(index_of "$2"); peer_ms=$(ms "$p"); ratio=$(awk -v a="$(ms "$i")" -v b="$peer_ms" 'BEGIN { printf "%.2f", a / b }'); fi
         if [ -f "$work/mem.$i" ]; then mem=$(awk '{ printf "%.1f", $1 / 1024 }' "$work/mem.$i"); fi
-        printf '%-18s %10s %12s %10s %7s %7s %9s\n' "$1" "$(ms "$i")" "$(spread "$i")" "$peer_ms" "$ratio" "$3" "$mem"
+        printf '%-22s %10s %12s %10s %7s %7s %9s\n' "$1" "$(ms "$i")" "$(spread "$i")" "$peer_ms" "$ratio" "$3" "$mem"
     }
     row "split 5x" "split (coreutils)" "0.70"
     for s in 4 3 2; do row "split ${s}x" "split (coreutils)" ""; done

@@ -47,7 +47,7 @@ struct Range {
 };
 
 class Summing {
-  public:
+public:
     Summing(const std::vector<std::string>& paths, const SumLayout& layout);
     std::size_t RangeCount() const { return rangeCount_; }
     // Takes ranges until none is left. Every range it takes is either summed or
@@ -56,7 +56,7 @@ class Summing {
     void Work() noexcept;
     std::vector<FileSum> Results();
 
-  private:
+private:
     Range rangeAt(std::size_t index) const;
     std::uint64_t sumRange(File& file, const Range& range, char* buffer) const;
     void fail(std::size_t file, std::exception_ptr error) noexcept;
@@ -71,8 +71,15 @@ class Summing {
     std::atomic<std::size_t> stopAt_; // the first failed file; files from it on are not read
 };
 
+// A range or buffer of no bytes would never get anywhere.
+SumLayout atLeastOneByte(SumLayout layout) {
+    layout.rangeBytes = std::max<std::int64_t>(layout.rangeBytes, 1);
+    layout.bufferBytes = std::max<std::size_t>(layout.bufferBytes, 1);
+    return layout;
+}
+
 Summing::Summing(const std::vector<std::string>& paths, const SumLayout& layout)
-    : paths_(paths), layout_(layout), slots_(std::make_unique<Slot[]>(paths.size())),
+    : paths_(paths), layout_(atLeastOneByte(layout)), slots_(std::make_unique<Slot[]>(paths.size())),
       stopAt_(paths.size()) {
     for (std::size_t i = 0; i < paths.size(); ++i) {
         Slot& slot = slots_[i];

@@ -39,7 +39,8 @@ struct FileSum {
 // other file (a pipe, a file under /proc) is read front to back by one thread to
 // its end. Once a file fails, neither it nor any file after it is read further:
 // the earlier files' sums are kept and the later files get neither sum nor error.
-// Every file is opened, read only, and closed before this returns.
+// Every file is opened, read only, and closed before this returns. Sizes below
+// one byte in the layout count as one.
 std::vector<FileSum> SumFiles(const std::vector<std::string>& paths, const SumLayout& layout);
 
 } // namespace kestrova
