@@ -195,18 +195,21 @@ INSTANTIATE_TEST_SUITE_P(
 // A process pinned to one core sums on one thread; the layout never asks for
 // more threads than the cores it may use.
 TEST(DefaultSumLayoutTest, FollowsTheCoresThisThreadMayUse) {
-    std::thread pinned([] {
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(0, &one);
-        ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
-        EXPECT_EQ(DefaultSumLayout().threads, 1u);
-    });
-    pinned.join();
     cpu_set_t allowed;
     ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
     const auto cores = static_cast<unsigned>(CPU_COUNT(&allowed));
     EXPECT_EQ(DefaultSumLayout().threads, std::min(cores, kMaxSumThreads));
+    std::thread pinned([&allowed] {
+        int first = 0;
+        while (!CPU_ISSET(first, &allowed))
+            ++first;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(first, &one);
+        ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+        EXPECT_EQ(DefaultSumLayout().threads, 1u);
+    });
+    pinned.join();
 }
 
 class RunChecksumTest : public ::testing::Test {
