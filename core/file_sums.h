@@ -16,7 +16,10 @@ namespace kestrova {
 // range through a buffer of how many bytes.
 struct SumLayout {
     unsigned threads = 1;
+    // Long enough that a cold file is read in long sequential stretches, short
+    // enough that the threads share a file's end evenly and stay near each other.
     std::int64_t rangeBytes = 8 << 20;
+    // Small enough to stay in the processor's cache between reading and summing.
     std::size_t bufferBytes = 256 << 10;
 };
 
@@ -24,6 +27,8 @@ struct SumLayout {
 // most kMaxSumThreads, with the default range and buffer sizes.
 SumLayout DefaultSumLayout();
 
+// Measured only up to 2 cores; beyond a few threads the memory bus, not the
+// cores, limits how fast bytes come out of the page cache.
 inline constexpr unsigned kMaxSumThreads = 8;
 
 // What became of one file: its sum, or the error that stopped it, or neither when
