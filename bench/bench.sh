@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Measures kestrova-cli against the standard tools on one test file, in the same
-# run: split against split, join against cat, checksum against sum -s, and a bare
-# read of the file as the physical limit. hyperfine times one run of every command
+# run: split against split, join against cat, and the checksum of two files of
+# half its size against sum -s and against a bare read of both as the physical
+# limit, with the files in the page cache and, as root, read cold from the disk
+# after the page cache is dropped. hyperfine times one run of every command
 # per round, and the rounds alternate their order, so that a machine that slows
 # down or speeds up meanwhile affects both sides of a ratio alike; the table shows
 # medians. Every output is checked, so a fast wrong answer cannot pass.
 #
-#   bench/bench.sh [--size-mib N] [--runs N] [--kestrova PATH] [--check-only]
+#   bench/bench.sh [--size-mib N] [--runs N] [--only GROUP] [--kestrova PATH] [--check-only]
 #
-#   --size-mib N   size of the random test file (default 1024)
+#   --size-mib N   size of the random test file (default 1024); the checksum's
+#                  two files are half of it each
+#   --only GROUP   time and check only split, join or checksum
 #   --runs N       timed rounds (default 7)
 #   --kestrova P   use this kestrova-cli instead of building one
 #   --check-only   run each command once and check its output; no timing
@@ -18,11 +22,13 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 size_mib=1024
 runs=7
 kestrova=
+only=
 check_only=0
 while [ $# -gt 0 ]; do
     case $1 in
     --size-mib) size_mib=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
+    --only) only=$2; shift 2 ;;
     --kestrova) kestrova=$2; shift 2 ;;
     --check-only) check_only=1; shift ;;
     *) echo "bench.sh: unknown argument $1" >&2; exit 2 ;;
@@ -43,6 +49,13 @@ work=$(mktemp -d "${TMPDIR:-/var/tmp}/kestrova-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 src=$work/src
 head -c "$((size_mib * 1048576))" /dev/urandom >"$src"
+# The checksum's two files, each half the size of the source.
+head -c "$((size_mib * 524288))" /dev/urandom >"$work/a"
+head -c "$((size_mib * 524288))" /dev/urandom >"$work/b"
+
+# A cold read needs the page cache dropped, which only root may do.
+cold=0
+if [ "$(id -u)" = 0 ] && [ -w /proc/sys/vm/drop_caches ]; then cold=1; fi
 
 # Split files of 100 MiB, or a tenth of a smaller test file.
 if [ "$size_mib" -ge 200 ]; then part_kib=102400; part=100MB; else part_kib=$((size_mib * 1024 / 10)); part=${part_kib}KB; fi
@@ -56,13 +69,15 @@ mkdir "$work/series"
 # run does and free it again: a virtual machine's host takes back memory that stays
 # free for a few seconds, and the run that next fills it would pay several times
 # its copying to get it back. Last, the source goes into the page cache, where
-# every run reads it from.
+# every run reads it from; or, for a cold run, the page cache is dropped so that
+# the run reads from the disk.
 warm_mib=$((size_mib * 3 / 2))
 avail_mib=$(awk '/MemAvailable/ { print int($2 / 1024 / 3) }' /proc/meminfo)
 if [ "$warm_mib" -gt "$avail_mib" ]; then warm_mib=$avail_mib; fi
 cat >"$work/prepare" <<EOF
 #!/bin/sh
-# prepare [doomed]: with doomed, a fresh copy of the series for a join that deletes it
+# prepare [doomed|cold]: doomed, a fresh copy of the series for a join that
+# deletes it; cold, nothing left in the page cache
 set -e
 cd '$work'
 rm -rf k s joined catted doomed
@@ -72,14 +87,23 @@ if [ $check_only = 0 ]; then
     sync
     dd if=/dev/zero of=warm bs=1M count=$warm_mib status=none
     rm warm
-    cat src >/dev/null
+    if [ "\${1-}" = cold ]; then
+        echo 3 >/proc/sys/vm/drop_caches
+    else
+        cat src a b >/dev/null
+    fi
 fi
 EOF
 chmod +x "$work/prepare"
 
-# Each case: name, command, prepare argument.
+# Each case: name, command, prepare argument; a case whose name does not start
+# with --only's group is left out.
 names=() commands=() prepares=()
-add() { names+=("$1"); commands+=("$2"); prepares+=("'$work/prepare' ${3-}"); }
+add() {
+    case $1 in "$only"*) ;; *) return 0 ;; esac
+    names+=("$1"); commands+=("$2"); prepares+=("'$work/prepare' ${3-}")
+}
+wanted() { case $1 in "$only"*) return 0 ;; *) return 1 ;; esac; }
 for s in 5 4 3 2 1; do add "split ${s}x" "'$kestrova' split '$src' --size $part --speed ${s}x --to '$work/k/'"; done
 add "split (coreutils)" "split -b $((part_kib * 1024)) -d -a 4 '$src' '$work/s/src.'"
 add "join 5x" "'$kestrova' join '$work/series/src.0000' --to '$work/joined' --speed 5x"
@@ -87,10 +111,14 @@ add "join 1x" "'$kestrova' join '$work/series/src.0000' --to '$work/joined' --sp
 # With --delete each split file waits for the joined bytes to reach the disk
 # before it goes; this row shows what that safety costs.
 add "join 5x --delete" "'$kestrova' join '$work/doomed/src.0000' --to '$work/joined' --speed 5x --delete" doomed
-add "cat" "cat '$work'/series/src.* > '$work/catted'"
-add "checksum" "'$kestrova' checksum '$src' '$src'"
-add "sum -s" "sum -s '$src' '$src'"
-add "read twice" "cat '$src' '$src' > /dev/null"
+add "join: cat" "cat '$work'/series/src.* > '$work/catted'"
+add "checksum" "'$kestrova' checksum '$work/a' '$work/b'"
+add "checksum: sum -s" "sum -s '$work/a' '$work/b'"
+add "checksum: cat" "cat '$work/a' '$work/b' > /dev/null"
+if [ "$cold" = 1 ]; then
+    add "checksum cold" "'$kestrova' checksum '$work/a' '$work/b'" cold
+    add "checksum cold: sum -s" "sum -s '$work/a' '$work/b'" cold
+fi
 
 index_of() { local i; for i in "${!names[@]}"; do if [ "${names[$i]}" = "$1" ]; then echo "$i"; fi; done; }
 runcase() { sh -c "${prepares[$1]}" && sh -c "${commands[$1]}" >/dev/null 2>&1; }
@@ -119,11 +147,13 @@ check() {
     if "$@"; then echo "ok    $what"; else echo "FAIL  $what" >&2; failed=1; fi
 }
 same_as_source() { cat "$@" | cmp -s - "$src"; }
-checksum_text() {
+checksum_text() { # file
     perl -e 'binmode STDIN; my $s = 0; while (read(STDIN, my $b, 1 << 20)) { $s += unpack("%64C*", $b) }
-             print $s > 999999999 ? substr($s, 1, 7) : $s, "\n"' <"$src"
+             print $s > 999999999 ? substr($s, 1, 7) : $s, "\n"' <"$1"
 }
-checksum_right() { [ "$("$kestrova" checksum "$src" "$src")" = "$(printf '%s\n%s' "$(checksum_text)" "$(checksum_text)")" ]; }
+checksum_right() {
+    [ "$("$kestrova" checksum "$work/a" "$work/b")" = "$(printf '%s\n%s' "$(checksum_text "$work/a")" "$(checksum_text "$work/b")")" ]
+}
 
 echo "kestrova-cli: $kestrova"
 echo "test file: $size_mib MiB of random bytes in $work; split files of $part"
@@ -140,45 +170,56 @@ if [ "$check_only" = 0 ]; then
         /usr/bin/time -f %M -o "$work/mem.$i" sh -c "exec ${commands[$i]}" >/dev/null 2>&1
     done
     echo
-    printf '%-18s %10s %12s %10s %7s %7s %9s\n' "command" "median ms" "spread ms" "peer ms" "ratio" "target" "peak MiB"
-    row() { # name peer target
+    printf '%-22s %10s %12s %10s %7s %7s %9s\n' "command" "median ms" "spread ms" "peer ms" "ratio" "target" "peak MiB"
+    row() { # name peer target; nothing for a case left out by --only
         local i p ratio=- peer_ms=- mem=-
         i=$(index_of "$1")
+        if [ -z "$i" ]; then return 0; fi
         if [ -n "$2" ]; then p=$(index_of "$2"); peer_ms=$(ms "$p"); ratio=$(awk -v a="$(ms "$i")" -v b="$peer_ms" 'BEGIN { printf "%.2f", a / b }'); fi
         if [ -f "$work/mem.$i" ]; then mem=$(awk '{ printf "%.1f", $1 / 1024 }' "$work/mem.$i"); fi
-        printf '%-18s %10s %12s %10s %7s %7s %9s\n' "$1" "$(ms "$i")" "$(spread "$i")" "$peer_ms" "$ratio" "$3" "$mem"
+        printf '%-22s %10s %12s %10s %7s %7s %9s\n' "$1" "$(ms "$i")" "$(spread "$i")" "$peer_ms" "$ratio" "$3" "$mem"
     }
     row "split 5x" "split (coreutils)" "0.70"
     for s in 4 3 2; do row "split ${s}x" "split (coreutils)" ""; done
     row "split 1x" "split (coreutils)" "1.00"
     row "split (coreutils)" "" ""
-    row "join 5x" "cat" "1.00"
-    row "join 1x" "cat" ""
-    row "join 5x --delete" "cat" ""
-    row "cat" "" ""
-    row "checksum" "sum -s" "0.60"
-    row "sum -s" "" ""
-    row "checksum" "read twice" ""
-    row "read twice" "" ""
-    echo "(ratio: kestrova's median / the peer's; the last checksum row compares it with merely reading the file twice)"
+    row "join 5x" "join: cat" "1.00"
+    row "join 1x" "join: cat" ""
+    row "join 5x --delete" "join: cat" ""
+    row "join: cat" "" ""
+    row "checksum" "checksum: sum -s" "0.45"
+    row "checksum" "checksum: cat" "0.65"
+    row "checksum: sum -s" "" ""
+    row "checksum: cat" "" ""
+    row "checksum cold" "checksum cold: sum -s" "1.00"
+    row "checksum cold: sum -s" "" ""
+    echo "(ratio: kestrova's median / the peer's; checksum: cat is the bare read of both files, the physical limit)"
+    echo "($(nproc) cores)"
+    if [ "$cold" = 0 ] && wanted checksum; then echo "(no cold rows: dropping the page cache needs root)"; fi
 else
     for i in "${!names[@]}"; do runcase "$i" || { echo "FAIL  ${names[$i]} exited $?" >&2; failed=1; }; done
 fi
 
 echo
 # The outputs of one more run of each, checked against the source.
-runcase "$(index_of "split (coreutils)")"
-mv "$work/s" "$work/coreutils"
-runcase "$(index_of "split 5x")"
-check "split files, in index order, are the source" same_as_source "$work"/k/src.[0-9]*
-check "split files are those coreutils split makes, name for name" diff -rq -x src.sha256 "$work/k" "$work/coreutils"
-check "sha256sum -c accepts the series' checksum file" sh -c 'cd "$1" && sha256sum --quiet -c src.sha256' - "$work/k"
-runcase "$(index_of "split 1x")"
-check "split files at 1x are the same" diff -rq -x src.sha256 "$work/k" "$work/coreutils"
-runcase "$(index_of "join 1x")"
-check "joined file is the source" same_as_source "$work/joined"
-runcase "$(index_of "join 5x --delete")"
-check "joined file with --delete is the source" same_as_source "$work/joined"
-check "--delete removed every split file" test -z "$(ls -A "$work/doomed")"
-check "checksum text matches an independent byte sum" checksum_right
+if wanted split; then
+    runcase "$(index_of "split (coreutils)")"
+    mv "$work/s" "$work/coreutils"
+    runcase "$(index_of "split 5x")"
+    check "split files, in index order, are the source" same_as_source "$work"/k/src.[0-9]*
+    check "split files are those coreutils split makes, name for name" diff -rq -x src.sha256 "$work/k" "$work/coreutils"
+    check "sha256sum -c accepts the series' checksum file" sh -c 'cd "$1" && sha256sum --quiet -c src.sha256' - "$work/k"
+    runcase "$(index_of "split 1x")"
+    check "split files at 1x are the same" diff -rq -x src.sha256 "$work/k" "$work/coreutils"
+fi
+if wanted join; then
+    runcase "$(index_of "join 1x")"
+    check "joined file is the source" same_as_source "$work/joined"
+    runcase "$(index_of "join 5x --delete")"
+    check "joined file with --delete is the source" same_as_source "$work/joined"
+    check "--delete removed every split file" test -z "$(ls -A "$work/doomed")"
+fi
+if wanted checksum; then
+    check "checksum texts match an independent byte sum of each file" checksum_right
+fi
 exit $failed

@@ -1,25 +1,16 @@
 #include "core/checksum.h"
 
-#include "core/byte_sum.h"
-#include "core/file_io.h"
+#include "core/file_sums.h"
 
 #include <exception>
-#include <memory>
+#include <vector>
 
 namespace kestrova {
 
 std::uint64_t ByteSum(const std::string& path) {
-    File file = File::OpenRead(path);
-    file.AdviseSequential();
-    auto block = std::make_unique_for_overwrite<char[]>(kChecksumBlock);
-    std::uint64_t sum = 0;
-    for (;;) {
-        const std::size_t got = file.ReadFull(block.get(), kChecksumBlock);
-        sum += SumBytes(reinterpret_cast<const unsigned char*>(block.get()), got);
-        if (got < kChecksumBlock) break;
-    }
-    file.Close();
-    return sum;
+    const FileSum result = SumFiles({path}, DefaultSumLayout()).front();
+    if (result.error) std::rethrow_exception(result.error);
+    return *result.sum;
 }
 
 std::string ChecksumText(std::uint64_t sum) {
@@ -38,13 +29,18 @@ ChecksumOutcome RunChecksum(const std::string& firstPath, const std::string& sec
         outcome.MessageText = "Enter the name of the second file.";
         return outcome;
     }
+    std::vector<FileSum> sums;
     try {
-        outcome.FirstText = ChecksumText(ByteSum(firstPath));
-        outcome.SecondText = ChecksumText(ByteSum(secondPath));
+        sums = SumFiles({firstPath, secondPath}, DefaultSumLayout());
     } catch (const std::exception&) {
-        // Which file failed shows in which texts are present; the message is the same.
+        // Out of memory before either file was summed: neither text is known.
         outcome.MessageText = kFailed;
+        return outcome;
     }
+    // Which file failed shows in which texts are present; the message is the same.
+    if (sums[0].sum) outcome.FirstText = ChecksumText(*sums[0].sum);
+    if (sums[0].sum && sums[1].sum) outcome.SecondText = ChecksumText(*sums[1].sum);
+    if (!outcome.SecondText) outcome.MessageText = kFailed;
     return outcome;
 }
 

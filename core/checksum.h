@@ -9,12 +9,10 @@
 
 namespace kestrova {
 
-// The size of the blocks a file is read in.
-inline constexpr std::size_t kChecksumBlock = 1024000;
-
-// The sum of all byte values (0 to 255) of the file, read front to back once.
-// Throws FileError when the file cannot be opened or read. A file that grows or
-// shrinks meanwhile gives the sum of the bytes met up to where its end was found.
+// The sum of all byte values (0 to 255) of the file, each byte read once, in
+// ranges on every core (see SumFiles). Throws FileError when the file cannot be
+// opened or read. A file that grows or shrinks meanwhile gives the sum of the
+// bytes met up to where its end was found.
 std::uint64_t ByteSum(const std::string& path);
 
 // The sum in decimal; above 999,999,999 only its 2nd to 8th digits.
@@ -26,7 +24,10 @@ struct ChecksumOutcome {
     std::optional<std::string> MessageText; // present when the run stopped early
 };
 
-// Sums both files, first to second, stopping at the first empty path or failure.
+// Sums both files, stopping at the first empty path or failure: an empty path
+// gives only its message; a first file that fails, only the failure message; a
+// second file that fails, the first file's text and the failure message. Both
+// files are summed at once on every core, the first file's ranges first.
 ChecksumOutcome RunChecksum(const std::string& firstPath, const std::string& secondPath);
 
 } // namespace kestrova

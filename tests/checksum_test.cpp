@@ -1,9 +1,17 @@
 #include "core/byte_sum.h"
 #include "core/checksum.h"
+#include "core/file_io.h"
+#include "core/file_sums.h"
 #include "tests/support/row_name.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <sched.h>
+#include <thread>
+#include <vector>
 
 using namespace kestrova;
 using namespace kestrova::testing;
@@ -16,21 +24,25 @@ struct TextRow {
 
 class ChecksumTextTest : public ::testing::TestWithParam<TextRow> {};
 
-TEST_P(ChecksumTextTest, ShowsSumOrSevenDigitsOfIt) { EXPECT_EQ(ChecksumText(GetParam().sum), GetParam().text); }
+TEST_P(ChecksumTextTest, ShowsSumOrSevenDigitsOfIt) {
+    EXPECT_EQ(ChecksumText(GetParam().sum), GetParam().text);
+}
 
 INSTANTIATE_TEST_SUITE_P(Sums, ChecksumTextTest,
                          ::testing::Values(TextRow{"Zero", 0, "0"}, TextRow{"OneByte", 255, "255"},
                                            TextRow{"NineDigits", 999999999, "999999999"},
                                            TextRow{"TenDigitsRound", 1000000000, "0000000"},
                                            TextRow{"TenDigits", 1234567890, "2345678"},
-                                           TextRow{"SameTextOtherFirstDigit", 2234567899, "2345678"},
+                                           TextRow{"SameTextOtherFirstDigit", 2234567899,
+                                                   "2345678"},
                                            TextRow{"ElevenDigits", 98765432109, "8765432"}),
                          RowName());
 
 // The sum of the bytes, counted the slow and obvious way.
 static std::uint64_t expectedSum(const std::string& bytes) {
     std::uint64_t sum = 0;
-    for (unsigned char b : bytes) sum += b;
+    for (unsigned char b : bytes)
+        sum += b;
     return sum;
 }
 
@@ -56,23 +68,63 @@ TEST(SumBytesTest, KernelsAgreeWithPlainLoop) {
     }
 }
 
-class ByteSumTest : public ::testing::TestWithParam<std::size_t> {};
+struct LayoutRow {
+    const char* name;
+    SumLayout layout;
+};
 
-TEST_P(ByteSumTest, CountsEveryByteOnceAcrossBlocks) {
+class SumFilesLayoutTest : public ::testing::TestWithParam<LayoutRow> {};
+
+// Every byte is counted once whatever the ranges, buffers and threads: lengths
+// around a range's edges, and files of many ranges that threads share.
+TEST_P(SumFilesLayoutTest, CountsEveryByteOnce) {
+    const SumLayout layout = GetParam().layout;
+    const auto range = static_cast<std::size_t>(layout.rangeBytes);
     TempDir dir;
-    const std::string bytes = RandomBytes(GetParam(), 7);
+    std::vector<std::string> paths;
+    std::vector<std::uint64_t> expected;
+    std::uint32_t seed = 1;
+    // The last file has enough ranges that every thread gets some of them.
+    const std::size_t many = std::clamp<std::size_t>((2 << 20) / range, 7, 4096);
+    for (std::size_t length :
+         {std::size_t{0}, std::size_t{1}, range - 1, range, range + 1, many * range + 3}) {
+        const std::string bytes = RandomBytes(length, ++seed);
+        paths.push_back(dir.file("f" + std::to_string(seed)));
+        WriteFile(paths.back(), bytes);
+        expected.push_back(expectedSum(bytes));
+    }
+    const std::vector<FileSum> sums = SumFiles(paths, layout);
+    ASSERT_EQ(sums.size(), paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        EXPECT_FALSE(sums[i].error) << paths[i];
+        EXPECT_EQ(sums[i].sum, expected[i]) << paths[i];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, SumFilesLayoutTest,
+    ::testing::Values(LayoutRow{"OneThreadOneRange", {1, 1 << 20, 4096}},
+                      LayoutRow{"OneThreadSmallRanges", {1, 4096, 1000}},
+                      LayoutRow{"TwoThreadsBufferSplitsRange", {2, 4096, 1000}},
+                      LayoutRow{"TwoThreadsBufferOverRange", {2, 1000, 4096}},
+                      LayoutRow{"ThreeThreadsOddSizes", {3, 777, 100}},
+                      LayoutRow{"MoreThreadsThanRanges", {kMaxSumThreads, 1 << 20, 65536}},
+                      LayoutRow{"TinyRangesTinyBuffer", {4, 16, 3}},
+                      LayoutRow{"BlocksOfOneMillion", {2, 1024000, 1024000}}),
+    RowName());
+
+TEST(ByteSumTest, FileOfManyRangesOnThisMachine) {
+    TempDir dir;
+    const std::string bytes =
+        RandomBytes(2 * static_cast<std::size_t>(DefaultSumLayout().rangeBytes) + 12345, 7);
     WriteFile(dir.file("f"), bytes);
     EXPECT_EQ(ByteSum(dir.file("f")), expectedSum(bytes));
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, ByteSumTest,
-                         ::testing::Values(0, 1, kChecksumBlock - 1, kChecksumBlock, kChecksumBlock + 1,
-                                           2 * kChecksumBlock, 2 * kChecksumBlock + 12345));
-
 TEST(ByteSumTest, AllHighBytesDoNotOverflow) {
     TempDir dir;
-    WriteFile(dir.file("f"), std::string(3 * kChecksumBlock, '\xFF'));
-    EXPECT_EQ(ByteSum(dir.file("f")), 255u * 3 * kChecksumBlock);
+    WriteFile(dir.file("f"), std::string(3 * 1024000, '\xFF'));
+    EXPECT_EQ(ByteSum(dir.file("f")), 255u * 3 * 1024000);
 }
 
 TEST(ByteSumTest, SumsTheBytesFoundNotTheMeasuredLength) {
@@ -87,8 +139,81 @@ TEST(ByteSumTest, MissingFileOrFolderFails) {
     EXPECT_FALSE(Exists(dir.file("missing")));
 }
 
+// What becomes of each file when one fails. "unreadable" opens well and fails on
+// its first read: the start of a process's memory is never mapped.
+struct FailureRow {
+    const char* name;
+    std::vector<std::string> files; // "good", "missing", "folder" or "unreadable"
+    std::string expected;           // per file: 's' a sum, 'e' an error, '-' neither
+    int errorCode;                  // of the failed file
+};
+
+class SumFilesFailureTest : public ::testing::TestWithParam<FailureRow> {};
+
+TEST_P(SumFilesFailureTest, KeepsEarlierSumsAndGivesUpLaterFiles) {
+    TempDir dir;
+    const std::string good = RandomBytes(50000, 3);
+    WriteFile(dir.file("good"), good);
+    std::vector<std::string> paths;
+    for (const std::string& file : GetParam().files) {
+        paths.push_back(file == "unreadable" ? "/proc/self/mem"
+                        : file == "folder"   ? dir.path()
+                                             : dir.file(file));
+    }
+    const std::vector<FileSum> sums = SumFiles(paths, SumLayout{2, 4096, 1000});
+    ASSERT_EQ(sums.size(), paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const char expected = GetParam().expected[i];
+        EXPECT_EQ(sums[i].sum.has_value(), expected == 's') << i;
+        EXPECT_EQ(sums[i].error != nullptr, expected == 'e') << i;
+        if (expected == 's') {
+            EXPECT_EQ(sums[i].sum, expectedSum(good)) << i;
+        }
+        if (expected == 'e') {
+            try {
+                std::rethrow_exception(sums[i].error);
+            } catch (const FileError& error) {
+                EXPECT_EQ(error.code(), GetParam().errorCode) << error.what();
+            }
+        }
+    }
+    EXPECT_FALSE(Exists(dir.file("missing")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SumFilesFailureTest,
+    ::testing::Values(FailureRow{"SecondMissing", {"good", "missing"}, "se", ENOENT},
+                      FailureRow{"FirstMissing", {"missing", "good"}, "e-", ENOENT},
+                      FailureRow{"FirstIsFolder", {"folder", "good"}, "e-", EISDIR},
+                      FailureRow{"SecondUnreadable", {"good", "unreadable"}, "se", EIO},
+                      FailureRow{"FirstUnreadable", {"unreadable", "good"}, "e-", EIO},
+                      FailureRow{"MiddleUnreadable", {"good", "unreadable", "good"}, "se-", EIO},
+                      FailureRow{
+                          "TwoFailFirstCounts", {"good", "unreadable", "missing"}, "se-", EIO}),
+    RowName());
+
+// A process pinned to one core sums on one thread; the layout never asks for
+// more threads than the cores it may use.
+TEST(DefaultSumLayoutTest, FollowsTheCoresThisThreadMayUse) {
+    cpu_set_t allowed;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    const auto cores = static_cast<unsigned>(CPU_COUNT(&allowed));
+    EXPECT_EQ(DefaultSumLayout().threads, std::min(cores, kMaxSumThreads));
+    std::thread pinned([&allowed] {
+        int first = 0;
+        while (!CPU_ISSET(first, &allowed))
+            ++first;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(first, &one);
+        ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+        EXPECT_EQ(DefaultSumLayout().threads, 1u);
+    });
+    pinned.join();
+}
+
 class RunChecksumTest : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
     std::string a = dir.file("a"), b = dir.file("b");
     void SetUp() override {
@@ -128,6 +253,29 @@ TEST_F(RunChecksumTest, MissingFirstFileGivesNoText) {
     EXPECT_FALSE(outcome.FirstText);
     EXPECT_FALSE(outcome.SecondText);
     EXPECT_FALSE(Exists(dir.file("missing")));
+}
+
+// Files of different sums summed at once: each text belongs to its own file.
+TEST_F(RunChecksumTest, EachTextIsItsOwnFiles) {
+    const std::string first = RandomBytes(3000000, 11), second = RandomBytes(3500000, 12);
+    WriteFile(a, first);
+    WriteFile(b, second);
+    const ChecksumOutcome outcome = RunChecksum(a, b);
+    EXPECT_EQ(outcome.FirstText, ChecksumText(expectedSum(first)));
+    EXPECT_EQ(outcome.SecondText, ChecksumText(expectedSum(second)));
+    EXPECT_NE(outcome.FirstText, outcome.SecondText);
+    EXPECT_FALSE(outcome.MessageText);
+}
+
+TEST_F(RunChecksumTest, UnreadableFilesGiveTheFailureInOrder) {
+    const ChecksumOutcome second = RunChecksum(a, "/proc/self/mem");
+    EXPECT_EQ(second.FirstText, "6");
+    EXPECT_FALSE(second.SecondText);
+    EXPECT_EQ(second.MessageText, "File not found or some unexpected error.");
+    const ChecksumOutcome first = RunChecksum("/proc/self/mem", b);
+    EXPECT_FALSE(first.FirstText);
+    EXPECT_FALSE(first.SecondText);
+    EXPECT_EQ(first.MessageText, "File not found or some unexpected error.");
 }
 
 TEST_F(RunChecksumTest, MissingSecondFileKeepsFirstText) {
