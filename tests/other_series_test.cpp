@@ -1,0 +1,161 @@
+// Series that other tools make (NAME.001, NAME.002, ... or from NAME.000), and
+// the check files they write beside them (.crc, .md5, .sha256).
+#include "core/digest.h"
+#include "core/series_naming.h"
+#include "tests/support/cli_runner.h"
+#include "tests/support/row_name.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <zlib.h>
+
+using namespace kestrova;
+using namespace kestrova::testing;
+using Args = std::vector<std::string>;
+
+namespace {
+
+constexpr std::size_t kPart = 20000;
+constexpr int kParts = 7;
+
+std::string crc32Hex(const std::string& bytes) {
+    Digest crc(Digest::Kind::Crc32);
+    crc.Update(bytes.data(), bytes.size());
+    return crc.Hex();
+}
+
+} // namespace
+
+class OtherSeriesTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string bytes = RandomBytes(kParts * kPart + 123, 12);
+    std::string output = dir.file("joined.mkv");
+    CliResult result;
+
+    void SetUp() override { WriteFile(dir.file("film.mkv"), bytes); }
+    int cli(const Args& args) {
+        result = RunProgram(KESTROVA_CLI, args, dir.path());
+        return result.status;
+    }
+    // film.mkv.001 ... (or from .000) as coreutils makes them, the source removed.
+    void splitThreeDigits(int first) {
+        ASSERT_EQ(RunProgram("/usr/bin/split", {"-b", std::to_string(kPart), "-a", "3",
+                                                "--numeric-suffixes=" + std::to_string(first), "film.mkv", "film.mkv."},
+                             dir.path()).status, 0);
+        std::filesystem::remove(dir.file("film.mkv"));
+    }
+    std::string part(int index) const { return dir.file("film.mkv." + IndexText(Numbering::ThreeDigits, index)); }
+};
+
+TEST_F(OtherSeriesTest, FromAnyOfItsFilesTheWholeSeriesJoins) {
+    splitThreeDigits(1);
+    for (int chosen : {1, 4, 8}) {
+        EXPECT_EQ(cli({"join", part(chosen), "--to", output}), 0) << chosen << ": " << result.err;
+        EXPECT_EQ(ReadFile(output), bytes) << chosen;
+        EXPECT_EQ(result.err.substr(0, 4), "1/8 ") << result.err;
+    }
+}
+
+TEST_F(OtherSeriesTest, SeriesFromZeroJoinsToo) {
+    splitThreeDigits(0);
+    EXPECT_EQ(cli({"join", part(3), "--to", output}), 0) << result.err;
+    EXPECT_EQ(ReadFile(output), bytes);
+}
+
+TEST_F(OtherSeriesTest, ProposedJoinedFileIsThePathLessItsIndex) {
+    splitThreeDigits(1);
+    EXPECT_EQ(ProposedJoinedPath(part(5)), dir.file("film.mkv"));
+    EXPECT_EQ(cli({"join", part(5)}), 0) << result.err;
+    EXPECT_EQ(ReadFile(dir.file("film.mkv")), bytes);
+}
+
+TEST_F(OtherSeriesTest, GapOrMissingFirstFileIsRefused) {
+    splitThreeDigits(1);
+    std::filesystem::remove(part(4));
+    EXPECT_EQ(cli({"join", part(1), "--to", output}), 3);
+    EXPECT_EQ(result.err, "Split file '" + part(4) + "' is missing, but later split files exist. Nothing was joined.\n");
+    std::filesystem::remove(part(1));
+    EXPECT_EQ(cli({"join", part(2), "--to", output}), 3);
+    EXPECT_EQ(result.err, "Split file '" + part(1) + "' not found. Nothing was joined.\n");
+    EXPECT_FALSE(Exists(output));
+}
+
+TEST_F(OtherSeriesTest, WidensPastNineHundredNinetyNine) {
+    // Four digits after .999 in a three-digit series.
+    WriteFile(dir.file("w.998"), "a");
+    WriteFile(dir.file("w.999"), "b");
+    WriteFile(dir.file("w.1000"), "c");
+    WriteFile(dir.file("w.1001"), "d");
+    SeriesNaming naming(dir.file("w"), Numbering::ThreeDigits, 998);
+    EXPECT_EQ(naming.FileName(3), dir.file("w.1001"));
+    EXPECT_EQ(naming.PositionOf("w.1000"), 2);
+    EXPECT_EQ(naming.PositionOf("w.0999"), std::nullopt);
+    const auto recognised = RecogniseSeries(dir.file("w.1000"));
+    ASSERT_TRUE(std::holds_alternative<SeriesNaming>(recognised));
+    EXPECT_EQ(std::get<SeriesNaming>(recognised).numbering(), Numbering::FourDigits); // no .000 or .001 here
+}
+
+TEST_F(OtherSeriesTest, CrcFileIsCheckedAndNamedOnAMismatch) {
+    splitThreeDigits(1);
+    const std::string crc = dir.file("film.mkv.crc");
+    WriteFile(crc, "filename=film.mkv\r\nsize=" + std::to_string(bytes.size()) + "\r\ncrc32=" + crc32Hex(bytes) +
+                       "\r\n");
+    EXPECT_EQ(cli({"join", part(1), "--to", output}), 0) << result.err;
+    EXPECT_EQ(ReadFile(output), bytes);
+
+    std::string damaged = ReadFile(part(3));
+    damaged[5] ^= 1;
+    WriteFile(part(3), damaged);
+    EXPECT_EQ(cli({"join", part(1), "--to", output, "--delete"}), 1);
+    EXPECT_TRUE(result.err.ends_with("The joined file '" + output +
+                                     "' does not match the CRC-32 that 'film.mkv.crc' records for it.\n"))
+        << result.err;
+    // Checked only as a whole, no split file was deleted.
+    for (int i = 1; i <= 8; ++i) EXPECT_TRUE(Exists(part(i))) << i;
+}
+
+TEST_F(OtherSeriesTest, CrcFileOfAnotherLengthIsRefusedBeforeJoining) {
+    splitThreeDigits(1);
+    WriteFile(dir.file("film.mkv.crc"), "filename=film.mkv\nsize=5\ncrc32=0\n");
+    EXPECT_EQ(cli({"join", part(1), "--to", output, "--delete"}), 3);
+    EXPECT_EQ(result.err, "The split files hold " + std::to_string(bytes.size()) +
+                              " bytes, but the check file 'film.mkv.crc' records 5 for 'film.mkv'. Nothing was "
+                              "joined.\n");
+    EXPECT_FALSE(Exists(output));
+}
+
+TEST_F(OtherSeriesTest, Md5FileWithLinesForTheSplitFilesIsCheckedAsTheyJoin) {
+    splitThreeDigits(1);
+    WriteFile(dir.file("film.mkv.md5"), RunProgram("/usr/bin/sh", {"-c", "md5sum film.mkv.0*"}, dir.path()).out);
+    std::string damaged = ReadFile(part(5));
+    damaged[7] ^= 1;
+    WriteFile(part(5), damaged);
+    EXPECT_EQ(cli({"join", part(1), "--to", output, "--delete"}), 1);
+    EXPECT_TRUE(result.err.ends_with("Split file '" + part(5) +
+                                     "' is damaged: its MD5 does not match the checksum file 'film.mkv.md5'. The "
+                                     "join stopped; no split file from 'film.mkv.005' on was deleted.\n"))
+        << result.err;
+    for (int i = 1; i <= 4; ++i) EXPECT_FALSE(Exists(part(i))) << i;
+    for (int i = 5; i <= 8; ++i) EXPECT_TRUE(Exists(part(i))) << i;
+    EXPECT_EQ(ReadFile(output), bytes.substr(0, 4 * kPart));
+}
+
+TEST_F(OtherSeriesTest, Sha256FileForTheJoinedFileIsChecked) {
+    const std::string line = RunProgram("/usr/bin/sha256sum", {"film.mkv"}, dir.path()).out;
+    splitThreeDigits(1);
+    WriteFile(dir.file("film.mkv.sha256"), line);
+    EXPECT_EQ(cli({"join", part(1), "--to", output, "--delete"}), 0) << result.err;
+    EXPECT_EQ(ReadFile(output), bytes);
+    for (int i = 1; i <= 8; ++i) EXPECT_FALSE(Exists(part(i))) << i;
+}
+
+TEST_F(OtherSeriesTest, CheckFileOfAnotherFileIsRefused) {
+    splitThreeDigits(1);
+    WriteFile(dir.file("film.mkv.crc"), "filename=../../etc/passwd\nsize=1\ncrc32=00000000\n");
+    EXPECT_EQ(cli({"join", part(1), "--to", output}), 3);
+    EXPECT_EQ(result.err, "The check file 'film.mkv.crc' can not be used: it describes '../../etc/passwd', not "
+                          "'film.mkv'. Nothing was joined.\n");
+}
