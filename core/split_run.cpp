@@ -11,8 +11,14 @@
 namespace kestrova {
 
 std::string SplitFileName(const std::string& partBaseName, std::int64_t index) {
-    return partBaseName + "." + PartIndexText(index);
+    return SeriesNaming(partBaseName, Numbering::FourDigits, 0).FileName(index);
 }
+
+SeriesNaming PlannedNaming(const SplitPlan& plan) {
+    return SeriesNaming(plan.PartBaseName, plan.PartNumbering, plan.PartNumbering == Numbering::ThreeDigits ? 1 : 0);
+}
+
+std::string SplitFileName(const SplitPlan& plan, std::int64_t index) { return PlannedNaming(plan).FileName(index); }
 
 std::int64_t PartBoundary(const SplitPlan& plan, std::int64_t index) {
     return RoundHalfEven(plan.PartSize * static_cast<double>(index));
@@ -26,6 +32,8 @@ SeriesRecord plannedRecord(const SplitPlan& plan) {
     // The name in the folder, a backslash in it included.
     record.sourceName = plan.PartBaseName.substr(plan.PartBaseName.rfind('/') + 1);
     record.sourceLength = RoundHalfEven(plan.SourceLength);
+    record.numbering = plan.PartNumbering;
+    record.firstIndex = PlannedNaming(plan).first();
     const auto count = static_cast<std::int64_t>(plan.PartCount);
     for (std::int64_t i = 0; i < count; ++i) {
         const std::int64_t end = i + 1 < count ? PartBoundary(plan, i + 1) : record.sourceLength;
@@ -60,7 +68,7 @@ public:
     }
 
     void copyPart(std::int64_t i) {
-        const std::string name = SplitFileName(plan_.PartBaseName, i);
+        const std::string name = SplitFileName(plan_, i);
         const std::int64_t start = PartBoundary(plan_, i);
         const std::int64_t length = record_.fileLengths[static_cast<std::size_t>(i)];
         guarded([&] {
@@ -81,7 +89,7 @@ public:
     void complete() {
         guarded([&] {
             const auto count = static_cast<std::int64_t>(record_.fileLengths.size());
-            for (std::int64_t i = 0; i < count; ++i) File::OpenRead(SplitFileName(plan_.PartBaseName, i)).SyncData();
+            for (std::int64_t i = 0; i < count; ++i) File::OpenRead(SplitFileName(plan_, i)).SyncData();
             record_.sourceHash = whole_->Finish();
             record_.complete = true;
             ReplaceFileWithText(checksumPath_, ChecksumFileText(record_), tag_);

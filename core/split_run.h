@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/block_copy.h"
+#include "core/series_naming.h"
 
 #include <cstdint>
 #include <string>
@@ -16,6 +17,7 @@ struct SplitPlan {
     double SourceLength = 0; // the source's length when the split was planned
     std::string PartBaseName; // the split files' path prefix, before "." and the index
     std::string SourcePath;   // the file the plan was made for
+    Numbering PartNumbering = Numbering::FourDigits; // .0000, .0001, ... or .001, .002, ...
 };
 
 inline constexpr const char* kSplitCompleteMessage = "Split Complete!";
@@ -23,6 +25,10 @@ inline constexpr const char* kSplitStoppedMessage = "Split Stopped!";
 
 // Path of split file `index` (counted from 0): base + "." + its index text.
 std::string SplitFileName(const std::string& partBaseName, std::int64_t index);
+// The same in the plan's numbering: from .0000, or from .001.
+std::string SplitFileName(const SplitPlan& plan, std::int64_t index);
+// The plan's split files named as a series.
+SeriesNaming PlannedNaming(const SplitPlan& plan);
 
 // First byte position (counted from 0) of split file `index`: PartSize x index,
 // rounded half to even.

@@ -1,5 +1,7 @@
 #include "core/text_helpers.h"
 
+#include "core/series_naming.h"
+
 #include <cmath>
 #include <cstdio>
 #include <iomanip>
@@ -64,11 +66,7 @@ std::string Extension(const std::string& strFilename) {
     return "";
 }
 
-std::string PartIndexText(std::int64_t index) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04lld", static_cast<long long>(index));
-    return buf;
-}
+std::string PartIndexText(std::int64_t index) { return IndexText(Numbering::FourDigits, index); }
 
 std::string DateCaption(const std::tm& date) {
     std::ostringstream out;
