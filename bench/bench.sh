@@ -106,12 +106,18 @@ add() {
 wanted() { case $1 in "$only"*) return 0 ;; *) return 1 ;; esac; }
 for s in 5 4 3 2 1; do add "split ${s}x" "'$kestrova' split '$src' --size $part --speed ${s}x --to '$work/k/'"; done
 add "split (coreutils)" "split -b $((part_kib * 1024)) -d -a 4 '$src' '$work/s/src.'"
+# A split of ours also hashes its split files and waits for the disk before it
+# says it is complete: these are the same work done with the standard tools.
+add "split: split && sync" "split -b $((part_kib * 1024)) -d -a 4 '$src' '$work/s/src.' && sync"
+add "split: split, sha256sum, sync" "split -b $((part_kib * 1024)) -d -a 4 '$src' '$work/s/src.' && cd '$work/s' && sha256sum src.[0-9]* > src.sha256 && sync"
 add "join 5x" "'$kestrova' join '$work/series/src.0000' --to '$work/joined' --speed 5x"
 add "join 1x" "'$kestrova' join '$work/series/src.0000' --to '$work/joined' --speed 1x"
 # With --delete each split file waits for the joined bytes to reach the disk
 # before it goes; this row shows what that safety costs.
 add "join 5x --delete" "'$kestrova' join '$work/doomed/src.0000' --to '$work/joined' --speed 5x --delete" doomed
-add "join: cat" "cat '$work'/series/src.* > '$work/catted'"
+add "join: cat" "cat '$work'/series/src.[0-9]* > '$work/catted'"
+# A join of ours checks each split file against the series' checksum file.
+add "join: sha256sum -c, cat" "cd '$work/series' && sha256sum --quiet -c src.sha256 && cat src.[0-9]* > '$work/catted'"
 add "checksum" "'$kestrova' checksum '$work/a' '$work/b'"
 add "checksum: sum -s" "sum -s '$work/a' '$work/b'"
 add "checksum: cat" "cat '$work/a' '$work/b' > /dev/null"
@@ -179,13 +185,19 @@ if [ "$check_only" = 0 ]; then
         if [ -f "$work/mem.$i" ]; then mem=$(awk '{ printf "%.1f", $1 / 1024 }' "$work/mem.$i"); fi
         printf '%-22s %10s %12s %10s %7s %7s %9s\n' "$1" "$(ms "$i")" "$(spread "$i")" "$peer_ms" "$ratio" "$3" "$mem"
     }
-    row "split 5x" "split (coreutils)" "0.70"
-    for s in 4 3 2; do row "split ${s}x" "split (coreutils)" ""; done
-    row "split 1x" "split (coreutils)" "1.00"
+    row "split 5x" "split: split, sha256sum, sync" "0.50"
+    for s in 4 3 2; do row "split ${s}x" "split: split, sha256sum, sync" ""; done
+    row "split 1x" "split: split, sha256sum, sync" "0.50"
+    row "split 1x" "split: split && sync" "1.00"
+    row "split 1x" "split (coreutils)" ""
     row "split (coreutils)" "" ""
-    row "join 5x" "join: cat" "1.00"
+    row "split: split && sync" "" ""
+    row "split: split, sha256sum, sync" "" ""
+    row "join 5x" "join: sha256sum -c, cat" "0.50"
+    row "join 1x" "join: sha256sum -c, cat" "0.50"
     row "join 1x" "join: cat" ""
     row "join 5x --delete" "join: cat" ""
+    row "join: sha256sum -c, cat" "" ""
     row "join: cat" "" ""
     row "checksum" "checksum: sum -s" "0.45"
     row "checksum" "checksum: cat" "0.65"
