@@ -1,6 +1,7 @@
 #include "core/checksum.h"
 
 #include "core/file_sums.h"
+#include "core/target_checks.h"
 
 #include <exception>
 #include <vector>
@@ -21,6 +22,7 @@ std::string ChecksumText(std::uint64_t sum) {
 ChecksumOutcome RunChecksum(const std::string& firstPath, const std::string& secondPath) {
     static const char* const kFailed = "File not found or some unexpected error.";
     ChecksumOutcome outcome;
+    outcome.Refused = true;
     if (firstPath.empty()) {
         outcome.MessageText = "Enter the name of the first file.";
         return outcome;
@@ -29,6 +31,13 @@ ChecksumOutcome RunChecksum(const std::string& firstPath, const std::string& sec
         outcome.MessageText = "Enter the name of the second file.";
         return outcome;
     }
+    for (const std::string& path : {firstPath, secondPath}) {
+        if (auto why = SpecialFileRefusal("File", path)) {
+            outcome.MessageText = std::move(why);
+            return outcome;
+        }
+    }
+    outcome.Refused = false;
     std::vector<FileSum> sums;
     try {
         sums = SumFiles({firstPath, secondPath}, DefaultSumLayout());

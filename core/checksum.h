@@ -22,10 +22,12 @@ struct ChecksumOutcome {
     std::optional<std::string> FirstText;
     std::optional<std::string> SecondText;
     std::optional<std::string> MessageText; // present when the run stopped early
+    bool Refused = false; // the inputs were refused before any file was read
 };
 
-// Sums both files, stopping at the first empty path or failure: an empty path
-// gives only its message; a first file that fails, only the failure message; a
+// Sums both files, stopping at the first empty path or failure: an empty path,
+// or a path to something that is not a regular file (a device has no end), gives
+// only its message and counts as refused; a first file that fails, only the failure message; a
 // second file that fails, the first file's text and the failure message. Both
 // files are summed at once on every core, the first file's ranges first.
 ChecksumOutcome RunChecksum(const std::string& firstPath, const std::string& secondPath);

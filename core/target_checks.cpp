@@ -88,11 +88,16 @@ std::optional<std::string> FolderRefusal(const WritePlan& plan) {
     return std::nullopt; // a system that will not tell: the copy finds out
 }
 
-std::optional<std::string> ReadRefusal(const std::string& what, const std::string& path) {
+std::optional<std::string> SpecialFileRefusal(const std::string& what, const std::string& path) {
     struct stat st;
-    // Asked before opening: opening a FIFO would wait for a writer.
     if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
         return what + " '" + path + "' is not a regular file (it is a device, a pipe or a folder).";
+    return std::nullopt;
+}
+
+std::optional<std::string> ReadRefusal(const std::string& what, const std::string& path) {
+    // Asked before opening: opening a FIFO would wait for a writer.
+    if (auto why = SpecialFileRefusal(what, path)) return why;
     try {
         File::OpenRead(path).Close();
         return std::nullopt;

@@ -47,6 +47,11 @@ std::optional<std::string> FileSystemRefusal(const WritePlan& plan, const FileSy
 // be written to (tried, not guessed), or that FileSystemRefusal refuses.
 std::optional<std::string> FolderRefusal(const WritePlan& plan);
 
+// Why the file at `path` cannot be read to its end, when it is there but is not a
+// regular file (a device, a FIFO, a socket, a folder); a missing file is no concern
+// of this check.
+std::optional<std::string> SpecialFileRefusal(const std::string& what, const std::string& path);
+
 // Why the file at `path` cannot be read to its end (what: "File", "Split file"),
 // or nothing: one that cannot be opened (missing included), and anything but a
 // regular file (a device, a FIFO, a socket, a folder).

@@ -247,6 +247,21 @@ TEST_F(RunChecksumTest, EmptyPathsInOrder) {
     EXPECT_FALSE(second.SecondText);
 }
 
+TEST_F(RunChecksumTest, SpecialFilesAreRefusedBeforeAnythingIsRead) {
+    // A device has no end: summing it would never return.
+    for (const auto& [first, second] : {std::pair<std::string, std::string>{"/dev/zero", b}, {a, "/dev/zero"},
+                                        {dir.path(), b}}) {
+        const ChecksumOutcome outcome = RunChecksum(first, second);
+        const std::string special = first == a ? second : first;
+        EXPECT_EQ(outcome.MessageText,
+                  "File '" + special + "' is not a regular file (it is a device, a pipe or a folder).");
+        EXPECT_TRUE(outcome.Refused);
+        EXPECT_FALSE(outcome.FirstText || outcome.SecondText);
+    }
+    EXPECT_TRUE(RunChecksum("", b).Refused);
+    EXPECT_FALSE(RunChecksum(a, dir.file("missing")).Refused);
+}
+
 TEST_F(RunChecksumTest, MissingFirstFileGivesNoText) {
     const ChecksumOutcome outcome = RunChecksum(dir.file("missing"), b);
     EXPECT_EQ(outcome.MessageText, "File not found or some unexpected error.");
