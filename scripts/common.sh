@@ -2,7 +2,10 @@
 # Sourced, not run.
 
 # qt6-wayland lets the windows open on a Wayland desktop without XWayland.
-KESTROVA_PACKAGES=(g++ cmake make libgtest-dev qt6-base-dev qt6-svg-dev qt6-wayland)
+# dpkg-dev (dpkg-shlibdeps) builds the package; man-db, groff-base,
+# desktop-file-utils and appstream check what it installs.
+KESTROVA_PACKAGES=(g++ cmake make libgtest-dev qt6-base-dev qt6-svg-dev qt6-wayland
+    dpkg-dev man-db groff-base desktop-file-utils appstream)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
