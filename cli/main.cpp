@@ -105,6 +105,7 @@ int run(int argc, char** argv) {
     }
     for (const Command& command : commands())
         if (first == command.name) return runCommand(command, argc - 2, argv + 2);
+    if (first.starts_with("-")) return UsageError("unrecognized option '" + first + "'");
     return UsageError("unknown command '" + first + "'");
 }
 

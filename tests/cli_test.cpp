@@ -85,6 +85,7 @@ TEST_F(CliTest, UsageErrorsExitTwoInAFewLines) {
     const std::string src = dir.file("src.bin");
     for (const Args& args : std::vector<Args>{{},
                                               {"frobnicate"},
+                                              {"--frobnicate"},
                                               {"split"},
                                               {"split", src},
                                               {"split", src, "--size", "1KB", "--count", "2"},
