@@ -9,22 +9,37 @@ std::string CommandLine::value(const std::string& name, const std::string& fallb
     return it == values.end() ? fallback : it->second;
 }
 
+namespace {
+
+// getopt_long's answer for a word that is no option, with "-" leading the
+// option letters: paths are collected in order wherever they stand, even where
+// POSIXLY_CORRECT would otherwise end the options at the first path.
+constexpr int kPath = 1;
+// Answers above the characters getopt uses for itself.
+constexpr int kFirstOption = 256;
+
+} // namespace
+
 std::optional<std::string> ParseCommandLine(int argc, char** argv, const std::vector<OptionSpec>& options,
                                             CommandLine& out) {
     std::vector<option> table;
     for (std::size_t i = 0; i < options.size(); ++i)
         table.push_back({options[i].name, options[i].takesValue ? required_argument : no_argument, nullptr,
-                         static_cast<int>(i) + 1});
+                         kFirstOption + static_cast<int>(i)});
     table.push_back({nullptr, 0, nullptr, 0});
 
     // getopt_long keeps its place in globals; 0 makes glibc start afresh.
     optind = 0;
     opterr = 1;
     for (;;) {
-        const int found = getopt_long(argc, argv, "", table.data(), nullptr);
+        const int found = getopt_long(argc, argv, "-", table.data(), nullptr);
         if (found == -1) break;
-        if (found < 1 || found > static_cast<int>(options.size())) return std::string();
-        const OptionSpec& spec = options[static_cast<std::size_t>(found - 1)];
+        if (found == kPath) {
+            out.positional.emplace_back(optarg);
+            continue;
+        }
+        if (found < kFirstOption || found >= kFirstOption + static_cast<int>(options.size())) return std::string();
+        const OptionSpec& spec = options[static_cast<std::size_t>(found - kFirstOption)];
         if (out.has(spec.name)) return "option '--" + std::string(spec.name) + "' may be given only once";
         if (spec.takesValue)
             out.values[spec.name] = optarg;

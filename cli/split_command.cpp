@@ -28,8 +28,10 @@ int SplitCommand(const CommandLine& line) {
         in.UnitText = size->unit;
     } else {
         in.CountText = line.value("count", "");
-        if (auto refusal = CountBeyondReach(in.CountText); refusal && !source.empty() && line.value("to", source) != "")
-            return Refuse(*refusal);
+        // Planning names the count in its refusal, which it cannot do for these;
+        // its refusals of empty paths come first all the same.
+        const bool pathsGiven = !in.SourcePath.empty() && !in.SaveToPath.empty();
+        if (auto refusal = CountBeyondReach(in.CountText); refusal && pathsGiven) return Refuse(*refusal);
     }
 
     const bool typedDotSlash = source.starts_with("./") || line.value("to", "").starts_with("./");

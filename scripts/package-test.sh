@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian package on this machine as a user would, checks the
 # installed programs, man page and files, and removes the package again, leaving
-# the machine's package list as it found it. Needs root; exits 77 (a skip for
-# ctest) with the reason when it cannot run here.
+# the machine as it found it: it installs nothing else (all dependencies must be
+# there already) and replaces no installed kestrova. Needs root; exits 77 (a
+# skip for ctest) with the reason when it cannot run here.
 #   package-test.sh --build BUILD_DIR    builds the package from BUILD_DIR first
 #   package-test.sh PACKAGE.deb          tests a package built already
 set -euo pipefail
@@ -18,27 +19,21 @@ fail() {
 
 [ "$(id -u)" -eq 0 ] || skip "installing a package needs root"
 command -v apt-get >/dev/null && command -v dpkg-query >/dev/null || skip "not a Debian system"
+# One test at a time on a machine, however many build trees run it.
+exec 9>/var/lock/kestrova-package-test.lock
+flock 9
 if dpkg-query -W -f='${Status}' kestrova 2>/dev/null | grep -q 'install ok installed'; then
     skip "a kestrova package is installed already, and this test does not replace it"
 fi
 
 work=$(mktemp -d)
-packages_before=$work/packages-before
-dpkg-query -W -f='${Package}\n' | sort >"$packages_before"
+installed_here=0
 apt_get() { DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 -y -qq "$@"; }
 
 cleanup() {
     local status=$?
-    if dpkg-query -W -f='${Status}' kestrova 2>/dev/null | grep -q 'install ok'; then
-        apt_get purge kestrova >/dev/null
-    fi
-    # Dependencies the install pulled in go too.
-    local added
-    added=$(dpkg-query -W -f='${Package}\n' | sort | comm -13 "$packages_before" -)
-    [ -z "$added" ] || apt_get purge $added >/dev/null
-    if ! dpkg-query -W -f='${Package}\n' | sort | cmp -s - "$packages_before"; then
-        echo "FAIL: the package list differs from before the test" >&2
-        status=1
+    if [ "$installed_here" = 1 ] && dpkg-query -W -f='${Status}' kestrova 2>/dev/null | grep -q 'install ok'; then
+        apt_get purge kestrova >/dev/null || status=1
     fi
     rm -rf "$work"
     exit "$status"
@@ -55,6 +50,11 @@ fi
 depends=$(dpkg-deb -f "$deb" Depends)
 [[ $depends == *libc6* && $depends == *libstdc++6* ]] || fail "dependencies not found by dpkg-shlibdeps: '$depends'"
 
+# Only the package itself may go in, so that removing it restores the machine;
+# missing dependencies would come from the network and stay.
+to_install=$(apt-get -s -qq install "$deb" 2>/dev/null | awk '/^Inst /{print $2}' | paste -sd ' ')
+[ "$to_install" = kestrova ] || skip "installing the package would also install: ${to_install/kestrova/}"
+installed_here=1
 apt_get install "$deb" >/dev/null || fail "apt-get could not install $deb"
 
 version=$(/usr/bin/kestrova-cli --version) || fail "kestrova-cli --version failed"

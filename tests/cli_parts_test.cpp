@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using namespace kestrova;
 using Words = std::vector<std::string>;
 
@@ -39,6 +41,17 @@ TEST(CommandLineTest, ReadsValuesInEveryUsualSpelling) {
         EXPECT_EQ(line.value("to", ""), "out");
         EXPECT_FALSE(line.has("delete"));
     }
+}
+
+// A script's environment must not change what its command line means.
+TEST(CommandLineTest, ReadsOptionsAfterPathsEvenWherePosixWouldStop) {
+    ::setenv("POSIXLY_CORRECT", "1", 1);
+    CommandLine line;
+    const auto problem = parse({"src", "--count", "3", "dst"}, line);
+    ::unsetenv("POSIXLY_CORRECT");
+    EXPECT_EQ(problem, std::nullopt);
+    EXPECT_EQ(line.positional, (Words{"src", "dst"}));
+    EXPECT_EQ(line.value("count", ""), "3");
 }
 
 TEST(CommandLineTest, KeepsDashedPathsAfterTheEndOfOptionsAndEmptyValues) {
