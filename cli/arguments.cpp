@@ -20,12 +20,12 @@ constexpr int kFirstOption = 256;
 
 } // namespace
 
-std::optional<std::string> ParseCommandLine(int argc, char** argv, const std::vector<OptionSpec>& options,
-                                            CommandLine& out) {
+std::optional<std::string>
+ParseCommandLine(int argc, char** argv, const std::vector<OptionSpec>& options, CommandLine& out) {
     std::vector<option> table;
     for (std::size_t i = 0; i < options.size(); ++i)
-        table.push_back({options[i].name, options[i].takesValue ? required_argument : no_argument, nullptr,
-                         kFirstOption + static_cast<int>(i)});
+        table.push_back({options[i].name, options[i].takesValue ? required_argument : no_argument,
+                         nullptr, kFirstOption + static_cast<int>(i)});
     table.push_back({nullptr, 0, nullptr, 0});
 
     // getopt_long keeps its place in globals; 0 makes glibc start afresh.
@@ -38,15 +38,18 @@ std::optional<std::string> ParseCommandLine(int argc, char** argv, const std::ve
             out.positional.emplace_back(optarg);
             continue;
         }
-        if (found < kFirstOption || found >= kFirstOption + static_cast<int>(options.size())) return std::string();
+        if (found < kFirstOption || found >= kFirstOption + static_cast<int>(options.size()))
+            return std::string();
         const OptionSpec& spec = options[static_cast<std::size_t>(found - kFirstOption)];
-        if (out.has(spec.name)) return "option '--" + std::string(spec.name) + "' may be given only once";
+        if (out.has(spec.name))
+            return "option '--" + std::string(spec.name) + "' may be given only once";
         if (spec.takesValue)
             out.values[spec.name] = optarg;
         else
             out.flags.insert(spec.name);
     }
-    for (int i = optind; i < argc; ++i) out.positional.emplace_back(argv[i]);
+    for (int i = optind; i < argc; ++i)
+        out.positional.emplace_back(argv[i]);
     return std::nullopt;
 }
 

@@ -30,7 +30,7 @@ struct CommandLine {
 // problem, which is "" when getopt has already printed it on standard error
 // (an unknown, ambiguous or incomplete option). An option given twice is a
 // problem, since one of its values would be ignored.
-std::optional<std::string> ParseCommandLine(int argc, char** argv, const std::vector<OptionSpec>& options,
-                                            CommandLine& out);
+std::optional<std::string>
+ParseCommandLine(int argc, char** argv, const std::vector<OptionSpec>& options, CommandLine& out);
 
 } // namespace kestrova

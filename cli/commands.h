@@ -10,11 +10,11 @@ namespace kestrova {
 
 enum ExitCode : int {
     kExitDone = 0,
-    kExitFailed = 1,         // a copy, a checksum or a write to standard output failed
-    kExitUsage = 2,          // the command line could not be understood
-    kExitRefused = 3,        // the inputs were refused with a message; nothing was written
-    kExitStopped = 4,        // stopped on request (Ctrl-C, SIGTERM) between two files
-    kExitNotAllDeleted = 5,  // joined, but some split files could not be deleted
+    kExitFailed = 1,        // a copy, a checksum or a write to standard output failed
+    kExitUsage = 2,         // the command line could not be understood
+    kExitRefused = 3,       // the inputs were refused with a message; nothing was written
+    kExitStopped = 4,       // stopped on request (Ctrl-C, SIGTERM) between two files
+    kExitNotAllDeleted = 5, // joined, but some split files could not be deleted
 };
 
 // Prints "kestrova-cli: PROBLEM" (nothing when the problem is "": it has been

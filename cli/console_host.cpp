@@ -20,11 +20,15 @@ ConsoleHost::ConsoleHost(ProgressStyle style, std::int64_t fileCount, bool typed
     CatchStopSignals();
 }
 
-std::string ConsoleHost::shown(const std::string& text) const { return AsTyped(text, typedDotSlash_); }
+std::string ConsoleHost::shown(const std::string& text) const {
+    return AsTyped(text, typedDotSlash_);
+}
 
 // Messages are printed when the run is over (Finish) or fails (EndApplication), so
 // that a result goes to standard output and a refusal or error to standard error.
-void ConsoleHost::ShowMessage(const std::string& text) { message_ = text; }
+void ConsoleHost::ShowMessage(const std::string& text) {
+    message_ = text;
+}
 
 void ConsoleHost::EndApplication() {
     endLine();
@@ -46,8 +50,11 @@ void ConsoleHost::endLine() {
 
 void ConsoleHost::ReportProgress(const std::string& text, int percent) {
     switch (style_) {
-    case ProgressStyle::None: break;
-    case ProgressStyle::Lines: Print(Stream::Err, text + " " + std::to_string(percent) + "%\n"); break;
+    case ProgressStyle::None:
+        break;
+    case ProgressStyle::Lines:
+        Print(Stream::Err, text + " " + std::to_string(percent) + "%\n");
+        break;
     case ProgressStyle::Redrawn:
         if (auto line = meter_.FileDone(text, percent, ProgressMeter::Clock::now())) draw(*line);
         break;
@@ -59,17 +66,24 @@ void ConsoleHost::ReportBytes(const ByteProgress& progress) {
     if (auto line = meter_.Bytes(progress, ProgressMeter::Clock::now())) draw(*line);
 }
 
-bool ConsoleHost::StopRequested() { return StopSignalled(); }
+bool ConsoleHost::StopRequested() {
+    return StopSignalled();
+}
 
-void ConsoleHost::CloseWindow() { endLine(); }
+void ConsoleHost::CloseWindow() {
+    endLine();
+}
 
 int ConsoleHost::Finish(RunResult result) {
     endLine();
     Print(result == RunResult::Refused ? Stream::Err : Stream::Out, shown(message_) + "\n");
     switch (result) {
-    case RunResult::Completed: return kExitDone;
-    case RunResult::Stopped: return kExitStopped;
-    case RunResult::Refused: break;
+    case RunResult::Completed:
+        return kExitDone;
+    case RunResult::Stopped:
+        return kExitStopped;
+    case RunResult::Refused:
+        break;
     }
     return kExitRefused;
 }

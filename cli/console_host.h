@@ -11,13 +11,13 @@
 namespace kestrova {
 
 enum class ProgressStyle {
-    None,     // --quiet
-    Lines,    // one line per split file, for logs and pipes
-    Redrawn,  // one line redrawn in place, for a terminal
+    None,    // --quiet
+    Lines,   // one line per split file, for logs and pipes
+    Redrawn, // one line redrawn in place, for a terminal
 };
 
 class ConsoleHost : public RunHost {
-public:
+  public:
     // Catches SIGINT and SIGTERM (CatchStopSignals). `fileCount` is the number
     // of split files when known beforehand, else 0. `typedDotSlash` as for AsTyped.
     ConsoleHost(ProgressStyle style, std::int64_t fileCount, bool typedDotSlash);
@@ -38,7 +38,7 @@ public:
     // output) and returns the exit status for the result.
     int Finish(RunResult result);
 
-private:
+  private:
     void draw(const std::string& line);
     void endLine();
     std::string shown(const std::string& text) const;

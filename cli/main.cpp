@@ -82,7 +82,8 @@ int runCommand(const Command& command, int argc, char** argv) {
     options.push_back({"help", false});
 
     CommandLine line;
-    if (auto problem = ParseCommandLine(static_cast<int>(words.size()), words.data(), options, line))
+    if (auto problem =
+            ParseCommandLine(static_cast<int>(words.size()), words.data(), options, line))
         return UsageError(*problem);
     if (line.flags.count("help")) {
         Print(Stream::Out, kHelp);

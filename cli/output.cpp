@@ -18,7 +18,9 @@ struct StreamState {
 StreamState out{stdout};
 StreamState err{stderr};
 
-StreamState& stateOf(Stream stream) { return stream == Stream::Out ? out : err; }
+StreamState& stateOf(Stream stream) {
+    return stream == Stream::Out ? out : err;
+}
 
 void flush(StreamState& s) {
     if (s.error == 0 && std::fflush(s.file) != 0) s.error = errno ? errno : EIO;
@@ -30,10 +32,13 @@ void Print(Stream stream, std::string_view text) {
     StreamState& s = stateOf(stream);
     if (s.error != 0) return;
     errno = 0;
-    if (std::fwrite(text.data(), 1, text.size(), s.file) != text.size()) s.error = errno ? errno : EIO;
+    if (std::fwrite(text.data(), 1, text.size(), s.file) != text.size())
+        s.error = errno ? errno : EIO;
 }
 
-void Flush(Stream stream) { flush(stateOf(stream)); }
+void Flush(Stream stream) {
+    flush(stateOf(stream));
+}
 
 int FinishOutput(int status) {
     flush(out);
@@ -42,7 +47,8 @@ int FinishOutput(int status) {
     const int outError = out.error == EPIPE ? 0 : out.error;
     const int errError = err.error == EPIPE ? 0 : err.error;
     if (outError != 0) {
-        Print(Stream::Err, std::string("kestrova-cli: write error: ") + std::strerror(outError) + "\n");
+        Print(Stream::Err,
+              std::string("kestrova-cli: write error: ") + std::strerror(outError) + "\n");
         return kExitFailed;
     }
     return errError != 0 ? kExitFailed : status;

@@ -17,7 +17,8 @@ bool IsFolder(const std::string& path) {
 namespace {
 
 std::string inFolder(const std::string& folder, const std::string& path) {
-    return (folder.ends_with('/') ? folder : folder + "/") + path.substr(path.find_last_of("/\\") + 1);
+    return (folder.ends_with('/') ? folder : folder + "/") +
+           path.substr(path.find_last_of("/\\") + 1);
 }
 
 } // namespace
@@ -37,8 +38,8 @@ std::string AsTyped(const std::string& message, bool typedDotSlash) {
     std::size_t from = 0;
     for (std::size_t at; (at = message.find("'./", from)) != std::string::npos; from = at + 3) {
         const std::size_t close = message.find('\'', at + 3);
-        const bool bareName = close != std::string::npos &&
-                              message.find_first_of("/\\", at + 3) > close;
+        const bool bareName =
+            close != std::string::npos && message.find_first_of("/\\", at + 3) > close;
         shown += message.substr(from, at - from) + (bareName ? "'" : "'./");
     }
     return shown + message.substr(from);

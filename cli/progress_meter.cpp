@@ -27,7 +27,8 @@ std::optional<std::string> ProgressMeter::FileDone(const std::string& countText,
     return line(now);
 }
 
-std::optional<std::string> ProgressMeter::Bytes(const ByteProgress& progress, Clock::time_point now) {
+std::optional<std::string> ProgressMeter::Bytes(const ByteProgress& progress,
+                                                Clock::time_point now) {
     bytes_ = progress;
     if (!due(now)) return std::nullopt;
     lastDrawn_ = now;
@@ -36,21 +37,25 @@ std::optional<std::string> ProgressMeter::Bytes(const ByteProgress& progress, Cl
 
 std::string ProgressMeter::line(Clock::time_point now) const {
     // The split file under way, or the last one once all are done.
-    const std::int64_t current = fileCount_ > 0 ? std::min(filesDone_ + 1, fileCount_) : filesDone_ + 1;
-    std::string text = std::to_string(current) + (fileCount_ > 0 ? "/" + std::to_string(fileCount_) : "");
+    const std::int64_t current =
+        fileCount_ > 0 ? std::min(filesDone_ + 1, fileCount_) : filesDone_ + 1;
+    std::string text =
+        std::to_string(current) + (fileCount_ > 0 ? "/" + std::to_string(fileCount_) : "");
     if (!bytes_ || bytes_->runLength <= 0) {
         // Only whole split files are known: what the run reported.
-        return std::to_string(filesDone_) + (fileCount_ > 0 ? "/" + std::to_string(fileCount_) : "") + " " +
+        return std::to_string(filesDone_) +
+               (fileCount_ > 0 ? "/" + std::to_string(fileCount_) : "") + " " +
                std::to_string(filePercent_) + "%";
     }
     const ByteProgress& b = *bytes_;
     const auto percent = b.runDone * 100 / b.runLength;
-    text += " " + std::to_string(percent) + "% " + SpaceValue(static_cast<double>(b.runDone)) + " of " +
-            SpaceValue(static_cast<double>(b.runLength));
+    text += " " + std::to_string(percent) + "% " + SpaceValue(static_cast<double>(b.runDone)) +
+            " of " + SpaceValue(static_cast<double>(b.runLength));
     const double seconds = std::chrono::duration<double>(now - start_).count();
     if (seconds >= 0.5 && b.runDone > 0) {
         const double rate = static_cast<double>(b.runDone) / seconds;
-        const auto left = static_cast<std::int64_t>(static_cast<double>(b.runLength - b.runDone) / rate + 0.5);
+        const auto left =
+            static_cast<std::int64_t>(static_cast<double>(b.runLength - b.runDone) / rate + 0.5);
         text += " " + SpaceValue(rate) + "/s " + DurationText(left) + " left";
     }
     return text;
@@ -65,7 +70,8 @@ std::string DurationText(std::int64_t seconds) {
                       static_cast<long long>(seconds % 60));
     else
         std::snprintf(buf, sizeof buf, "%lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
-                      static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
+                      static_cast<long long>(seconds / 60 % 60),
+                      static_cast<long long>(seconds % 60));
     return buf;
 }
 

@@ -12,7 +12,7 @@
 namespace kestrova {
 
 class ProgressMeter {
-public:
+  public:
     using Clock = std::chrono::steady_clock;
     // The shortest time between two lines, so that a terminal is not flooded.
     static constexpr std::chrono::milliseconds kRedrawInterval{200};
@@ -23,13 +23,14 @@ public:
     // A split file is finished; `countText` is the run's "k/N" and `percent` its
     // percent of files. Returns the line to draw, or nothing when one was drawn
     // too recently and this is not the last split file.
-    std::optional<std::string> FileDone(const std::string& countText, int percent, Clock::time_point now);
+    std::optional<std::string> FileDone(const std::string& countText, int percent,
+                                        Clock::time_point now);
 
     // Bytes moved so far. Returns the line to draw, or nothing when one was drawn
     // too recently.
     std::optional<std::string> Bytes(const ByteProgress& progress, Clock::time_point now);
 
-private:
+  private:
     std::string line(Clock::time_point now) const;
     bool due(Clock::time_point now) const;
 

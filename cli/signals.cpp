@@ -8,11 +8,15 @@ namespace {
 
 volatile std::sig_atomic_t stopSignalled = 0;
 
-extern "C" void onStopSignal(int) { stopSignalled = 1; }
+extern "C" void onStopSignal(int) {
+    stopSignalled = 1;
+}
 
 } // namespace
 
-void IgnoreBrokenPipes() { std::signal(SIGPIPE, SIG_IGN); }
+void IgnoreBrokenPipes() {
+    std::signal(SIGPIPE, SIG_IGN);
+}
 
 void CatchStopSignals() {
     struct sigaction action {};
@@ -23,6 +27,8 @@ void CatchStopSignals() {
     sigaction(SIGTERM, &action, nullptr);
 }
 
-bool StopSignalled() { return stopSignalled != 0; }
+bool StopSignalled() {
+    return stopSignalled != 0;
+}
 
 } // namespace kestrova

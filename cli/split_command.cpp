@@ -14,7 +14,9 @@ int SplitCommand(const CommandLine& line) {
     const bool bySize = line.has("size");
     if (bySize == line.has("count")) return UsageError("give either --size or --count");
     const std::int32_t bufferSize = SpeedBufferSize(line.value("speed", "1x"));
-    if (bufferSize == 0) return UsageError("unknown speed '" + line.value("speed", "") + "'; use 1x, 2x, 3x, 4x or 5x");
+    if (bufferSize == 0)
+        return UsageError("unknown speed '" + line.value("speed", "") +
+                          "'; use 1x, 2x, 3x, 4x or 5x");
 
     const std::string& source = line.positional[0];
     SplitInputs in;
@@ -23,7 +25,8 @@ int SplitCommand(const CommandLine& line) {
     in.Mode = bySize ? SplitMode::BySize : SplitMode::ByCount;
     if (bySize) {
         const auto size = ReadSizeOption(line.value("size", ""));
-        if (!size) return UsageError("--size needs a unit, K, M or G (or KB, KiB, ...), such as 100MB");
+        if (!size)
+            return UsageError("--size needs a unit, K, M or G (or KB, KiB, ...), such as 100MB");
         in.SizeText = size->number;
         in.UnitText = size->unit;
     } else {
@@ -31,7 +34,8 @@ int SplitCommand(const CommandLine& line) {
         // Planning names the count in its refusal, which it cannot do for these;
         // its refusals of empty paths come first all the same.
         const bool pathsGiven = !in.SourcePath.empty() && !in.SaveToPath.empty();
-        if (auto refusal = CountBeyondReach(in.CountText); refusal && pathsGiven) return Refuse(*refusal);
+        if (auto refusal = CountBeyondReach(in.CountText); refusal && pathsGiven)
+            return Refuse(*refusal);
     }
 
     const bool typedDotSlash = source.starts_with("./") || line.value("to", "").starts_with("./");
@@ -45,7 +49,8 @@ int SplitCommand(const CommandLine& line) {
     }
     Flush(Stream::Out);
 
-    ConsoleHost host(ProgressStyleFor(line.has("quiet")), static_cast<std::int64_t>(plan.PartCount), typedDotSlash);
+    ConsoleHost host(ProgressStyleFor(line.has("quiet")), static_cast<std::int64_t>(plan.PartCount),
+                     typedDotSlash);
     return host.Finish(RunSplit(plan, bufferSize, host));
 }
 

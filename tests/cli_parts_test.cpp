@@ -16,13 +16,15 @@ using Words = std::vector<std::string>;
 
 namespace {
 
-const std::vector<OptionSpec> kSplitOptions = {{"size", true}, {"count", true}, {"to", true}, {"delete", false}};
+const std::vector<OptionSpec> kSplitOptions = {
+    {"size", true}, {"count", true}, {"to", true}, {"delete", false}};
 
 // Reads the words as the command line after a command's name.
 std::optional<std::string> parse(Words words, CommandLine& line) {
     words.insert(words.begin(), "kestrova-cli");
     std::vector<char*> argv;
-    for (auto& w : words) argv.push_back(w.data());
+    for (auto& w : words)
+        argv.push_back(w.data());
     argv.push_back(nullptr);
     return ParseCommandLine(static_cast<int>(words.size()), argv.data(), kSplitOptions, line);
 }
@@ -68,13 +70,14 @@ TEST(CommandLineTest, RefusesWhatWouldBeIgnoredOrGuessed) {
         Words words;
         std::string problem; // "" when getopt prints it itself
     };
-    for (const Row& row : std::vector<Row>{{{"--count", "2", "--count", "3"}, "option '--count' may be given only once"},
-                                           {{"--count=2", "--cou", "2"}, "option '--count' may be given only once"},
-                                           {{"--delete", "--delete"}, "option '--delete' may be given only once"},
-                                           {{"--colour", "red"}, ""},
-                                           {{"src", "--count"}, ""},
-                                           {{"--delete=yes"}, ""},
-                                           {{"-x"}, ""}}) {
+    for (const Row& row : std::vector<Row>{
+             {{"--count", "2", "--count", "3"}, "option '--count' may be given only once"},
+             {{"--count=2", "--cou", "2"}, "option '--count' may be given only once"},
+             {{"--delete", "--delete"}, "option '--delete' may be given only once"},
+             {{"--colour", "red"}, ""},
+             {{"src", "--count"}, ""},
+             {{"--delete=yes"}, ""},
+             {{"-x"}, ""}}) {
         CommandLine line;
         EXPECT_EQ(parse(row.words, line), row.problem) << ::testing::PrintToString(row.words);
     }
@@ -86,10 +89,11 @@ TEST(SizeOptionTest, TakesEveryUsualSpellingOfTheBinaryUnits) {
         const char* number;
         const char* unit;
     };
-    for (const Row& row : {Row{"1KB", "1", "KB"}, Row{"1kb", "1", "KB"}, Row{"1K", "1", "KB"}, Row{"1k", "1", "KB"},
-                           Row{"1KiB", "1", "KB"}, Row{"1kib", "1", "KB"}, Row{"100MB", "100", "MB"},
-                           Row{"3m", "3", "MB"}, Row{"2MiB", "2", "MB"}, Row{"7 GiB", "7 ", "GB"},
-                           Row{"1g", "1", "GB"}, Row{"1.5KB", "1.5", "KB"}, Row{"KB", "", "KB"}}) {
+    for (const Row& row :
+         {Row{"1KB", "1", "KB"}, Row{"1kb", "1", "KB"}, Row{"1K", "1", "KB"}, Row{"1k", "1", "KB"},
+          Row{"1KiB", "1", "KB"}, Row{"1kib", "1", "KB"}, Row{"100MB", "100", "MB"},
+          Row{"3m", "3", "MB"}, Row{"2MiB", "2", "MB"}, Row{"7 GiB", "7 ", "GB"},
+          Row{"1g", "1", "GB"}, Row{"1.5KB", "1.5", "KB"}, Row{"KB", "", "KB"}}) {
         const auto size = ReadSizeOption(row.text);
         ASSERT_TRUE(size.has_value()) << row.text;
         EXPECT_EQ(size->number, row.number) << row.text;
@@ -107,7 +111,8 @@ TEST(SizeOptionTest, CountsTooLongForANumberAreRefusedWithoutRawValues) {
                         "Enter a larger split size or a smaller number of split files.");
     EXPECT_TRUE(CountBeyondReach(" 1234567890123456 ").has_value());
     // Left to split planning, whose messages can name these exactly.
-    for (const std::string text : {"3", "999999999999999", "0000000000000000000003", "1.5", "", "12345678901234567x"})
+    for (const std::string text :
+         {"3", "999999999999999", "0000000000000000000003", "1.5", "", "12345678901234567x"})
         EXPECT_EQ(CountBeyondReach(text), std::nullopt) << text;
 }
 
@@ -160,7 +165,8 @@ TEST(ProgressMeterTest, ShowsFileBytesRateAndTimeLeft) {
     EXPECT_EQ(meter.FileDone("1/4", 25, t0 + std::chrono::milliseconds(250)), std::nullopt);
     EXPECT_EQ(meter.Bytes(bytes(50 * kMiB, 100 * kMiB), t0 + std::chrono::seconds(2)),
               "2/4 50% 50MB of 100MB 25MB/s 2s left");
-    EXPECT_EQ(meter.Bytes(bytes(51 * kMiB, 100 * kMiB), t0 + std::chrono::milliseconds(2199)), std::nullopt);
+    EXPECT_EQ(meter.Bytes(bytes(51 * kMiB, 100 * kMiB), t0 + std::chrono::milliseconds(2199)),
+              std::nullopt);
     EXPECT_EQ(meter.Bytes(bytes(60 * kMiB, 100 * kMiB), t0 + std::chrono::milliseconds(2200)),
               "2/4 60% 60MB of 100MB 27.27MB/s 1s left");
     EXPECT_EQ(meter.FileDone("4/4", 100, t0 + std::chrono::milliseconds(2201)),
@@ -187,7 +193,7 @@ TEST(ProgressMeterTest, DurationsReadAsClockTimes) {
         std::int64_t seconds;
         const char* text;
     };
-    for (const Row& row : {Row{0, "0s"}, Row{59, "59s"}, Row{60, "1:00"}, Row{3599, "59:59"}, Row{3600, "1:00:00"},
-                           Row{3725, "1:02:05"}, Row{360000, "100:00:00"}})
+    for (const Row& row : {Row{0, "0s"}, Row{59, "59s"}, Row{60, "1:00"}, Row{3599, "59:59"},
+                           Row{3600, "1:00:00"}, Row{3725, "1:02:05"}, Row{360000, "100:00:00"}})
         EXPECT_EQ(DurationText(row.seconds), row.text) << row.seconds;
 }

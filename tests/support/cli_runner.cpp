@@ -19,7 +19,8 @@ RunningProgram::RunningProgram(const std::string& program, const std::vector<std
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    const auto output = [&](int fd, const std::string& path, int given, const std::string& collect) {
+    const auto output = [&](int fd, const std::string& path, int given,
+                            const std::string& collect) {
         if (given >= 0)
             posix_spawn_file_actions_adddup2(&actions, given, fd);
         else
@@ -40,7 +41,8 @@ RunningProgram::RunningProgram(const std::string& program, const std::vector<std
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
     const int rc = posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv.data(), environ);
@@ -56,7 +58,9 @@ RunningProgram::~RunningProgram() {
     }
 }
 
-std::string RunningProgram::errSoFar() const { return Exists(errFile_) ? ReadFile(errFile_) : ""; }
+std::string RunningProgram::errSoFar() const {
+    return Exists(errFile_) ? ReadFile(errFile_) : "";
+}
 
 bool RunningProgram::Exited() {
     if (!reaped_ && waitpid(pid_, &status_, WNOHANG) == pid_) reaped_ = true;
@@ -64,7 +68,8 @@ bool RunningProgram::Exited() {
 }
 
 CliResult RunningProgram::Wait() {
-    while (!reaped_) reaped_ = waitpid(pid_, &status_, 0) == pid_;
+    while (!reaped_)
+        reaped_ = waitpid(pid_, &status_, 0) == pid_;
     CliResult result;
     result.status = WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
     if (Exists(outFile_)) result.out = ReadFile(outFile_);

@@ -27,11 +27,11 @@ struct Redirects {
 // A started program. Its signals are all at their defaults whatever the test
 // runner ignores, so that a program that does not handle one meets its default.
 class RunningProgram {
-public:
+  public:
     // Starts `program` with `args` in `folder`, standard input empty, standard
     // output and error collected in files in `folder` unless redirected.
-    RunningProgram(const std::string& program, const std::vector<std::string>& args, const std::string& folder,
-                   const Redirects& redirects = {});
+    RunningProgram(const std::string& program, const std::vector<std::string>& args,
+                   const std::string& folder, const Redirects& redirects = {});
     // Kills and reaps a program still running, so that no test leaves one behind.
     ~RunningProgram();
     RunningProgram(const RunningProgram&) = delete;
@@ -45,7 +45,7 @@ public:
     // Waits for the end and returns the status and what was collected.
     CliResult Wait();
 
-private:
+  private:
     pid_t pid_ = -1;
     bool reaped_ = false;
     int status_ = 0;
