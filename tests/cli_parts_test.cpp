@@ -1,6 +1,7 @@
 // The pieces kestrova-cli is made of, each on its own: the option reader, the
 // size units, the paths and the terminal's progress line.
 #include "cli/arguments.h"
+#include "cli/console_host.h"
 #include "cli/paths.h"
 #include "cli/progress_meter.h"
 #include "cli/split_options.h"
@@ -9,7 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace kestrova;
 using Words = std::vector<std::string>;
@@ -196,4 +201,46 @@ TEST(ProgressMeterTest, DurationsReadAsClockTimes) {
     for (const Row& row : {Row{0, "0s"}, Row{59, "59s"}, Row{60, "1:00"}, Row{3599, "59:59"},
                            Row{3600, "1:00:00"}, Row{3725, "1:02:05"}, Row{360000, "100:00:00"}})
         EXPECT_EQ(DurationText(row.seconds), row.text) << row.seconds;
+}
+
+namespace {
+
+// What the code run by `body` writes to standard error.
+template <typename Body> std::string standardErrorOf(Body body) {
+    kestrova::testing::TempDir dir;
+    const std::string path = dir.file("stderr");
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(file, STDERR_FILENO);
+    ::close(file);
+    body();
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    return kestrova::testing::ReadFile(path);
+}
+
+} // namespace
+
+TEST(ConsoleHostTest, DrawsTheBytesOnATerminalOnly) {
+    const ByteProgress half{512, 1024, 512, 2048};
+    const std::string redrawn = standardErrorOf([&] {
+        ConsoleHost host(ProgressStyle::Redrawn, 2, false);
+        host.ReportBytes(half);
+        host.CloseWindow();
+    });
+    EXPECT_TRUE(redrawn.starts_with("\r1/2 25% 512Byte of 2KB")) << redrawn;
+    EXPECT_TRUE(redrawn.ends_with("\n")) << redrawn;
+    EXPECT_EQ(std::count(redrawn.begin(), redrawn.end(), '\n'), 1) << redrawn;
+
+    for (const ProgressStyle style : {ProgressStyle::Lines, ProgressStyle::None}) {
+        const std::string shown = standardErrorOf([&] {
+            ConsoleHost host(style, 2, false);
+            host.ReportBytes(half);
+            host.ReportProgress("1/2", 50);
+            host.CloseWindow();
+        });
+        EXPECT_EQ(shown, style == ProgressStyle::Lines ? "1/2 50%\n" : "");
+    }
 }
