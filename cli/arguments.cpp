@@ -1,43 +1,56 @@
 #include "cli/arguments.h"
 
+#include <getopt.h>
+
 namespace kestrova {
 
-std::string Arguments::value(const std::string& option, const std::string& fallback) const {
-    auto it = options.find(option);
-    return it == options.end() ? fallback : it->second;
+std::string CommandLine::value(const std::string& name, const std::string& fallback) const {
+    auto it = values.find(name);
+    return it == values.end() ? fallback : it->second;
 }
 
-std::string ParseArguments(int argc, char** argv, const std::set<std::string>& valueOptions,
-                           const std::set<std::string>& flagOptions, Arguments& out) {
-    bool optionsEnded = false;
-    for (int i = 0; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (optionsEnded || arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
-            out.positional.push_back(arg);
+namespace {
+
+// getopt_long's answer for a word that is no option, with "-" leading the
+// option letters: paths are collected in order wherever they stand, even where
+// POSIXLY_CORRECT would otherwise end the options at the first path.
+constexpr int kPath = 1;
+// Answers above the characters getopt uses for itself.
+constexpr int kFirstOption = 256;
+
+} // namespace
+
+std::optional<std::string>
+ParseCommandLine(int argc, char** argv, const std::vector<OptionSpec>& options, CommandLine& out) {
+    std::vector<option> table;
+    for (std::size_t i = 0; i < options.size(); ++i)
+        table.push_back({options[i].name, options[i].takesValue ? required_argument : no_argument,
+                         nullptr, kFirstOption + static_cast<int>(i)});
+    table.push_back({nullptr, 0, nullptr, 0});
+
+    // getopt_long keeps its place in globals; 0 makes glibc start afresh.
+    optind = 0;
+    opterr = 1;
+    for (;;) {
+        const int found = getopt_long(argc, argv, "-", table.data(), nullptr);
+        if (found == -1) break;
+        if (found == kPath) {
+            out.positional.emplace_back(optarg);
             continue;
         }
-        if (arg == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        const std::string name = arg.substr(2);
-        if (flagOptions.count(name)) {
-            out.flags.insert(name);
-        } else if (!valueOptions.count(name)) {
-            return "unknown option " + arg;
-        } else if (i + 1 >= argc) {
-            return "option " + arg + " needs a value";
-        } else if (out.has(name)) {
-            return "option " + arg + " given twice";
-        } else {
-            out.options[name] = argv[++i];
-        }
+        if (found < kFirstOption || found >= kFirstOption + static_cast<int>(options.size()))
+            return std::string();
+        const OptionSpec& spec = options[static_cast<std::size_t>(found - kFirstOption)];
+        if (out.has(spec.name))
+            return "option '--" + std::string(spec.name) + "' may be given only once";
+        if (spec.takesValue)
+            out.values[spec.name] = optarg;
+        else
+            out.flags.insert(spec.name);
     }
-    return "";
-}
-
-std::string WithFolder(const std::string& path) {
-    return path.find_first_of("/\\") == std::string::npos ? "./" + path : path;
+    for (int i = optind; i < argc; ++i)
+        out.positional.emplace_back(argv[i]);
+    return std::nullopt;
 }
 
 } // namespace kestrova

@@ -1,29 +1,36 @@
-// The command line of kestrova-cli: positional arguments and "--name value" options.
+// The words after a command's name, read the way GNU tools read them: through
+// getopt_long, so "--name value", "--name=value", unambiguous abbreviations,
+// options before or after the paths, and "--" before paths that start with a dash.
 #pragma once
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace kestrova {
 
-struct Arguments {
-    std::vector<std::string> positional;
-    std::map<std::string, std::string> options; // value options by name, without "--"
-    std::set<std::string> flags;                // flags given, without "--"
-
-    bool has(const std::string& option) const { return options.count(option) != 0; }
-    std::string value(const std::string& option, const std::string& fallback) const;
+struct OptionSpec {
+    const char* name; // without "--"
+    bool takesValue;  // false for a flag such as --delete
 };
 
-// Parses argv; "--" ends the options, so that later arguments starting with a dash
-// are paths. Returns an error text, or "" when the arguments are well formed.
-std::string ParseArguments(int argc, char** argv, const std::set<std::string>& valueOptions,
-                           const std::set<std::string>& flagOptions, Arguments& out);
+struct CommandLine {
+    std::vector<std::string> positional;
+    std::map<std::string, std::string> values; // value options given, by name
+    std::set<std::string> flags;               // flags given, by name
 
-// A path as the engine expects it: a bare name typed on a command line means the
-// current folder, and the engine needs a folder part.
-std::string WithFolder(const std::string& path);
+    bool has(const std::string& name) const { return values.count(name) || flags.count(name); }
+    std::string value(const std::string& name, const std::string& fallback) const;
+};
+
+// Reads argv[1..argc-1] against `options`; argv[0] names the program in getopt's
+// messages. Returns nothing when the words are well formed; otherwise the
+// problem, which is "" when getopt has already printed it on standard error
+// (an unknown, ambiguous or incomplete option). An option given twice is a
+// problem, since one of its values would be ignored.
+std::optional<std::string>
+ParseCommandLine(int argc, char** argv, const std::vector<OptionSpec>& options, CommandLine& out);
 
 } // namespace kestrova

@@ -1,24 +1,21 @@
-#include "cli/arguments.h"
 #include "cli/commands.h"
+#include "cli/output.h"
 #include "core/checksum.h"
-
-#include <cstdio>
 
 namespace kestrova {
 
-int ChecksumCommand(int argc, char** argv) {
-    Arguments args;
-    if (auto problem = ParseArguments(argc, argv, {}, {}, args); !problem.empty())
-        return UsageError(problem.c_str());
-    if (args.positional.size() != 2) return UsageError("checksum needs two files");
-
-    const ChecksumOutcome outcome = RunChecksum(args.positional[0], args.positional[1]);
+int ChecksumCommand(const CommandLine& line) {
+    const std::string& first = line.positional[0];
+    const std::string& second = line.positional[1];
+    const ChecksumOutcome outcome = RunChecksum(first, second);
     for (const auto& text : {outcome.FirstText, outcome.SecondText})
-        if (text) std::printf("%s\n", text->c_str());
-    std::fflush(stdout);
+        if (text) Print(Stream::Out, *text + "\n");
     if (!outcome.MessageText) return kExitDone;
-    std::fprintf(stderr, "%s\n", outcome.MessageText->c_str());
-    return kExitFailed;
+    // An empty path is a refusal of the input, like the windows' "Enter the name ...".
+    const bool refused = first.empty() || second.empty();
+    Flush(Stream::Out);
+    Print(Stream::Err, *outcome.MessageText + "\n");
+    return refused ? kExitRefused : kExitFailed;
 }
 
 } // namespace kestrova

@@ -1,67 +1,99 @@
 #include "cli/console_host.h"
 
-#include <csignal>
-#include <cstdio>
+#include "cli/commands.h"
+#include "cli/output.h"
+#include "cli/paths.h"
+#include "cli/signals.h"
+
 #include <cstdlib>
 #include <unistd.h>
 
 namespace kestrova {
 
-static volatile std::sig_atomic_t stopRequested = 0;
+ProgressStyle ProgressStyleFor(bool quiet) {
+    if (quiet) return ProgressStyle::None;
+    return ::isatty(STDERR_FILENO) ? ProgressStyle::Redrawn : ProgressStyle::Lines;
+}
 
-extern "C" void onInterrupt(int) { stopRequested = 1; }
+ConsoleHost::ConsoleHost(ProgressStyle style, std::int64_t fileCount, bool typedDotSlash)
+    : style_(style), meter_(ProgressMeter::Clock::now(), fileCount), typedDotSlash_(typedDotSlash) {
+    CatchStopSignals();
+}
 
-ConsoleHost::ConsoleHost() : progressOnTerminal_(::isatty(STDERR_FILENO) != 0) {
-    struct sigaction action {};
-    action.sa_handler = onInterrupt;
-    action.sa_flags = SA_RESETHAND | SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+std::string ConsoleHost::shown(const std::string& text) const {
+    return AsTyped(text, typedDotSlash_);
 }
 
 // Messages are printed when the run is over (Finish) or fails (EndApplication), so
 // that a result goes to standard output and a refusal or error to standard error.
-void ConsoleHost::ShowMessage(const std::string& text) { message_ = text; }
+void ConsoleHost::ShowMessage(const std::string& text) {
+    message_ = text;
+}
 
 void ConsoleHost::EndApplication() {
-    if (progressLineOpen_) std::fputc('\n', stderr);
-    std::fprintf(stderr, "%s\n", message_.c_str());
-    std::exit(kExitFailed);
+    endLine();
+    Print(Stream::Err, shown(message_) + "\n");
+    std::exit(FinishOutput(kExitFailed));
+}
+
+void ConsoleHost::draw(const std::string& line) {
+    // Blanks over the rest of a longer line drawn before.
+    const std::size_t pad = lineWidth_ > line.size() ? lineWidth_ - line.size() : 0;
+    Print(Stream::Err, "\r" + line + std::string(pad, ' '));
+    lineWidth_ = line.size();
+}
+
+void ConsoleHost::endLine() {
+    if (lineWidth_ != 0) Print(Stream::Err, "\n");
+    lineWidth_ = 0;
 }
 
 void ConsoleHost::ReportProgress(const std::string& text, int percent) {
-    if (progressOnTerminal_) {
-        std::fprintf(stderr, "\r%s %d%%", text.c_str(), percent);
-        progressLineOpen_ = true;
-    } else {
-        std::fprintf(stderr, "%s %d%%\n", text.c_str(), percent);
+    switch (style_) {
+    case ProgressStyle::None:
+        break;
+    case ProgressStyle::Lines:
+        Print(Stream::Err, text + " " + std::to_string(percent) + "%\n");
+        break;
+    case ProgressStyle::Redrawn:
+        if (auto line = meter_.FileDone(text, percent, ProgressMeter::Clock::now())) draw(*line);
+        break;
     }
 }
 
-bool ConsoleHost::StopRequested() { return stopRequested != 0; }
-
-void ConsoleHost::CloseWindow() {
-    if (progressLineOpen_) std::fputc('\n', stderr);
-    progressLineOpen_ = false;
+void ConsoleHost::ReportBytes(const ByteProgress& progress) {
+    if (style_ != ProgressStyle::Redrawn) return;
+    if (auto line = meter_.Bytes(progress, ProgressMeter::Clock::now())) draw(*line);
 }
 
-int ConsoleHost::Finish(RunResult result) const {
+bool ConsoleHost::StopRequested() {
+    return StopSignalled();
+}
+
+void ConsoleHost::CloseWindow() {
+    endLine();
+}
+
+int ConsoleHost::Finish(RunResult result) {
+    endLine();
     const bool problem = result == RunResult::Refused || result == RunResult::Failed;
-    std::fprintf(problem ? stderr : stdout, "%s\n", message_.c_str());
+    Print(problem ? Stream::Err : Stream::Out, shown(message_) + "\n");
     switch (result) {
-    case RunResult::Completed: return kExitDone;
-    case RunResult::Stopped: return kExitStopped;
-    case RunResult::Failed: return kExitFailed;
-    case RunResult::Refused: break;
+    case RunResult::Completed:
+        return kExitDone;
+    case RunResult::Stopped:
+        return kExitStopped;
+    case RunResult::Failed:
+        return kExitFailed;
+    case RunResult::Refused:
+        break;
     }
     return kExitRefused;
 }
 
 void ConsoleHost::ExplainFailure(const std::string& reason) {
-    if (progressLineOpen_) std::fputc('\n', stderr);
-    progressLineOpen_ = false;
-    std::fprintf(stderr, "kestrova-cli: %s\n", reason.c_str());
+    endLine();
+    Print(Stream::Err, "kestrova-cli: " + shown(reason) + "\n");
 }
 
 } // namespace kestrova

@@ -1,18 +1,26 @@
-// RunHost for a terminal: progress on standard error, Ctrl-C as the Stop button.
+// RunHost for a terminal or a script: progress on standard error, the result on
+// standard output, Ctrl-C and SIGTERM as the Stop button.
 #pragma once
 
-#include "cli/commands.h"
+#include "cli/progress_meter.h"
 #include "core/block_copy.h"
 
+#include <cstdint>
 #include <string>
 
 namespace kestrova {
 
+enum class ProgressStyle {
+    None,    // --quiet
+    Lines,   // one line per split file, for logs and pipes
+    Redrawn, // one line redrawn in place, for a terminal
+};
+
 class ConsoleHost : public RunHost {
-public:
-    // Takes over SIGINT (and SIGTERM) so that the first one asks the run to stop
-    // between two files; a second one ends the program the usual way.
-    ConsoleHost();
+  public:
+    // Catches SIGINT and SIGTERM (CatchStopSignals). `fileCount` is the number
+    // of split files when known beforehand, else 0. `typedDotSlash` as for AsTyped.
+    ConsoleHost(ProgressStyle style, std::int64_t fileCount, bool typedDotSlash);
 
     void ShowMessage(const std::string& text) override;
     [[noreturn]] void EndApplication() override;
@@ -22,15 +30,28 @@ public:
     void ClearInputs() override {}
     void CloseWindow() override;
     void ExplainFailure(const std::string& reason) override;
+    // Called on the copying thread; the run has no other thread that draws, so
+    // the meter needs no lock.
+    void ReportBytes(const ByteProgress& progress) override;
 
     // Prints the run's message (a refusal on standard error, a result on standard
     // output) and returns the exit status for the result.
-    int Finish(RunResult result) const;
+    int Finish(RunResult result);
 
-private:
+  private:
+    void draw(const std::string& line);
+    void endLine();
+    std::string shown(const std::string& text) const;
+
+    ProgressStyle style_;
+    ProgressMeter meter_;
+    bool typedDotSlash_;
     std::string message_;
-    bool progressOnTerminal_;
-    bool progressLineOpen_ = false;
+    std::size_t lineWidth_ = 0; // characters of the open progress line; 0 when none is open
 };
+
+// The progress style for standard error: Redrawn on a terminal, else Lines;
+// None when `quiet`.
+ProgressStyle ProgressStyleFor(bool quiet);
 
 } // namespace kestrova

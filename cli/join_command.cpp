@@ -1,25 +1,37 @@
-#include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/console_host.h"
+#include "cli/paths.h"
 #include "core/join_run.h"
+#include "core/series_naming.h"
+
+#include <variant>
 
 namespace kestrova {
 
-int JoinCommand(int argc, char** argv) {
-    Arguments args;
-    if (auto problem = ParseArguments(argc, argv, {"to", "speed"}, {"delete"}, args); !problem.empty())
-        return UsageError(problem.c_str());
-    if (args.positional.size() != 1) return UsageError("join needs exactly one FIRST_SPLIT_FILE");
-    const std::int32_t bufferSize = SpeedBufferSize(args.value("speed", "1x"));
-    if (bufferSize == 0) return UsageError("unknown speed; use 1x, 2x, 3x, 4x or 5x");
+int JoinCommand(const CommandLine& line) {
+    const std::int32_t bufferSize = SpeedBufferSize(line.value("speed", "1x"));
+    if (bufferSize == 0)
+        return UsageError("unknown speed '" + line.value("speed", "") +
+                          "'; use 1x, 2x, 3x, 4x or 5x");
 
-    const std::string first = WithFolder(args.positional[0]);
-    // The joined file is proposed as the split file's name less ".0000".
-    if (!args.has("to") && first.size() < 6) return UsageError("give --to: no joined file name can be formed");
-    const std::string output = WithFolder(args.value("to", first.substr(0, first.size() - 5)));
+    const std::string& typedFirst = line.positional[0];
+    if (typedFirst.empty()) return Refuse("Enter the name of the file to join.");
+    if (line.has("to") && line.value("to", "").empty())
+        return Refuse("Enter the name of the file to save the joined file as.");
+    const std::string first = WithFolder(typedFirst);
+    // The joined file is named after the series: the split file's name less its index.
+    const bool namedAfterSeries = !line.has("to") || IsFolder(line.value("to", ""));
+    if (namedAfterSeries && !ProposedJoinedPath(first)) {
+        const auto recognised = RecogniseSeries(typedFirst);
+        return Refuse(std::get<std::string>(recognised));
+    }
+    const std::string output = line.has("to") ? JoinOutput(first, line.value("to", ""))
+                                              : *ProposedJoinedPath(first);
 
-    ConsoleHost host;
-    const JoinOutcome outcome = RunJoin(first, output, args.flags.count("delete") != 0, bufferSize, host);
+    const bool typedDotSlash =
+        typedFirst.starts_with("./") || line.value("to", "").starts_with("./");
+    ConsoleHost host(ProgressStyleFor(line.has("quiet")), 0, typedDotSlash);
+    const JoinOutcome outcome = RunJoin(first, output, line.has("delete"), bufferSize, host);
     const int status = host.Finish(outcome.result);
     return status == kExitDone && !outcome.undeletedFiles.empty() ? kExitNotAllDeleted : status;
 }

@@ -1,69 +1,140 @@
 // kestrova-cli: the engine of Kestrova for scripts and benchmarks.
 #include "cli/commands.h"
+#include "cli/output.h"
+#include "cli/signals.h"
 
-#include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace kestrova {
 
-const char* const kUsage =
+namespace {
+
+const char* const kHelp =
     "Usage:\n"
-    "  kestrova-cli split SOURCE (--size N{KB|MB|GB} | --count N) [--to SAVE_TO_PATH]\n"
-    "                     [--speed 1x|2x|3x|4x|5x]\n"
-    "  kestrova-cli join FIRST_SPLIT_FILE [--to OUTPUT] [--delete] [--speed 1x|2x|3x|4x|5x]\n"
+    "  kestrova-cli split SOURCE (--size SIZE | --count N) [--to FOLDER_OR_PATH]\n"
+    "                     [--speed 1x|2x|3x|4x|5x] [--quiet]\n"
+    "  kestrova-cli join FIRST_SPLIT_FILE [--to OUTPUT] [--delete]\n"
+    "                    [--speed 1x|2x|3x|4x|5x] [--quiet]\n"
     "  kestrova-cli checksum FILE1 FILE2\n"
     "  kestrova-cli verify (SERIES.sha256 | SPLIT_FILE)\n"
-    "  kestrova-cli --help\n"
+    "  kestrova-cli --help | --version\n"
     "\n"
     "split     Splits SOURCE into numbered split files SOURCE.0000, SOURCE.0001, ...\n"
-    "          --size   size of one split file, such as 100MB (units KB, MB, GB)\n"
+    "          --size   size of one split file: a whole number and a unit, K, M or G,\n"
+    "                   also written KB or KiB, in any case (1K = 1024 bytes): 100MB\n"
     "          --count  number of split files instead\n"
-    "          --to     where to save: the split files go into this path's folder and\n"
-    "                   are named after SOURCE (default: SOURCE itself, so beside it)\n"
-    "join      Joins the series that FIRST_SPLIT_FILE belongs to, from its file .0000 on.\n"
-    "          --to     the joined file (default: FIRST_SPLIT_FILE less its last 5\n"
-    "                   characters, so movie.avi.0000 gives movie.avi)\n"
+    "          --to     an existing folder to put them into, or a path in the folder\n"
+    "                   to use (default: beside SOURCE); they are named after SOURCE\n"
+    "join      Joins the series of FIRST_SPLIT_FILE (any of its split files, numbered\n"
+    "          .0000, .0001, ... or .001, .002, ...) from its first file on, checked\n"
+    "          against the series' .sha256, .md5 or .crc file when there is one.\n"
+    "          --to     the joined file, or an existing folder to put it into\n"
+    "                   (default: FIRST_SPLIT_FILE less its index, so movie.avi.0000\n"
+    "                   gives movie.avi)\n"
     "          --delete deletes each split file once its bytes are on disk in the\n"
     "                   joined file\n"
     "checksum  Prints the byte-sum checksum of each file, one a line.\n"
     "verify    Checks a series against its checksum file (SERIES.sha256 beside its\n"
     "          split files, found from any split file) without joining it: prints\n"
     "          each split file, and the whole file when it is there, with OK,\n"
-    "          FAILED, missing or wrong length. Exits 0 only when all are intact,\n"
-    "          1 when one is not or the split did not complete, 3 when the\n"
-    "          checksum file is missing or cannot be used.\n"
+    "          FAILED, missing or wrong length.\n"
     "\n"
     "--speed   copy buffer: 1x is 64000 bytes, doubling up to 5x (default 1x).\n"
-    "Ctrl-C stops a split or join before its next split file.\n"
-    "Use -- before a path that starts with a dash.\n"
+    "--quiet   no progress on standard error.\n"
+    "Options may be abbreviated and written --name=value. Use -- before a path that\n"
+    "starts with a dash. Ctrl-C or SIGTERM stops a split or join before its next\n"
+    "split file; a second one ends it at once.\n"
     "\n"
     "Exit status:\n"
     "  0  completed\n"
-    "  1  a copy failed (unexpected error), a checksum could not be computed, or\n"
-    "     verify found a file damaged or missing\n"
+    "  1  a copy failed (unexpected error), a checksum could not be computed, a\n"
+    "     split file or the joined file does not match the series' checksum file,\n"
+    "     verify found a file damaged or missing, or the output could not be written\n"
     "  2  usage error\n"
     "  3  the inputs were refused (the message says why); nothing was written\n"
     "  4  stopped on request\n"
     "  5  joined, but some split files could not be deleted\n";
 
-int UsageError(const char* problem) {
-    std::fprintf(stderr, "kestrova-cli: %s\n%s", problem, kUsage);
+struct Command {
+    const char* name;
+    std::vector<OptionSpec> options; // --help comes with every command
+    std::size_t paths;               // how many paths it takes
+    const char* pathsProblem;        // the usage problem when another number is given
+    int (*run)(const CommandLine&);
+};
+
+const std::vector<Command>& commands() {
+    static const std::vector<Command> table = {
+        {"split",
+         {{"size", true}, {"count", true}, {"to", true}, {"speed", true}, {"quiet", false}},
+         1,
+         "split takes one SOURCE",
+         SplitCommand},
+        {"join",
+         {{"to", true}, {"delete", false}, {"speed", true}, {"quiet", false}},
+         1,
+         "join takes one FIRST_SPLIT_FILE",
+         JoinCommand},
+        {"checksum", {}, 2, "checksum takes two files", ChecksumCommand},
+        {"verify", {}, 1, "verify takes one checksum file or split file", VerifyCommand},
+    };
+    return table;
+}
+
+int runCommand(const Command& command, int argc, char** argv) {
+    // getopt names the program by argv[0] in its messages.
+    std::vector<char*> words{const_cast<char*>("kestrova-cli")};
+    words.insert(words.end(), argv, argv + argc);
+    std::vector<OptionSpec> options = command.options;
+    options.push_back({"help", false});
+
+    CommandLine line;
+    if (auto problem =
+            ParseCommandLine(static_cast<int>(words.size()), words.data(), options, line))
+        return UsageError(*problem);
+    if (line.flags.count("help")) {
+        Print(Stream::Out, kHelp);
+        return kExitDone;
+    }
+    if (line.positional.size() != command.paths) return UsageError(command.pathsProblem);
+    return command.run(line);
+}
+
+int run(int argc, char** argv) {
+    if (argc < 2) return UsageError("no command given");
+    const std::string first = argv[1];
+    if (first == "--help" || first == "-h" || first == "help") {
+        Print(Stream::Out, kHelp);
+        return kExitDone;
+    }
+    if (first == "--version") {
+        Print(Stream::Out, "kestrova-cli (Kestrova) " KESTROVA_VERSION "\n");
+        return kExitDone;
+    }
+    for (const Command& command : commands())
+        if (first == command.name) return runCommand(command, argc - 2, argv + 2);
+    if (first.starts_with("-")) return UsageError("unrecognized option '" + first + "'");
+    return UsageError("unknown command '" + first + "'");
+}
+
+} // namespace
+
+int UsageError(const std::string& problem) {
+    if (!problem.empty()) Print(Stream::Err, "kestrova-cli: " + problem + "\n");
+    Print(Stream::Err, "Try 'kestrova-cli --help' for more information.\n");
     return kExitUsage;
+}
+
+int Refuse(const std::string& message) {
+    Print(Stream::Err, message + "\n");
+    return kExitRefused;
 }
 
 } // namespace kestrova
 
 int main(int argc, char** argv) {
-    using namespace kestrova;
-    if (argc < 2) return UsageError("no command given");
-    const std::string command = argv[1];
-    if (command == "--help" || command == "-h" || command == "help") {
-        std::fputs(kUsage, stdout);
-        return kExitDone;
-    }
-    if (command == "split") return SplitCommand(argc - 2, argv + 2);
-    if (command == "join") return JoinCommand(argc - 2, argv + 2);
-    if (command == "checksum") return ChecksumCommand(argc - 2, argv + 2);
-    if (command == "verify") return VerifyCommand(argc - 2, argv + 2);
-    return UsageError(("unknown command '" + command + "'").c_str());
+    kestrova::IgnoreBrokenPipes();
+    return kestrova::FinishOutput(kestrova::run(argc, argv));
 }

@@ -1,6 +1,8 @@
-#include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/console_host.h"
+#include "cli/output.h"
+#include "cli/paths.h"
+#include "cli/split_options.h"
 #include "core/split_planning.h"
 #include "core/split_run.h"
 
@@ -8,46 +10,47 @@
 
 namespace kestrova {
 
-// "100MB" gives the size text "100" and the unit text "MB".
-static void splitSizeAndUnit(const std::string& size, SplitInputs& in) {
-    const auto unitAt = size.find_last_of("0123456789. ") + 1;
-    in.SizeText = size.substr(0, unitAt);
-    in.UnitText = size.substr(unitAt);
-}
+int SplitCommand(const CommandLine& line) {
+    const bool bySize = line.has("size");
+    if (bySize == line.has("count")) return UsageError("give either --size or --count");
+    const std::int32_t bufferSize = SpeedBufferSize(line.value("speed", "1x"));
+    if (bufferSize == 0)
+        return UsageError("unknown speed '" + line.value("speed", "") +
+                          "'; use 1x, 2x, 3x, 4x or 5x");
 
-int SplitCommand(int argc, char** argv) {
-    Arguments args;
-    if (auto problem = ParseArguments(argc, argv, {"size", "count", "to", "speed"}, {}, args); !problem.empty())
-        return UsageError(problem.c_str());
-    if (args.positional.size() != 1) return UsageError("split needs exactly one SOURCE");
-    const bool bySize = args.has("size");
-    if (bySize == args.has("count")) return UsageError("give either --size or --count");
-    const std::int32_t bufferSize = SpeedBufferSize(args.value("speed", "1x"));
-    if (bufferSize == 0) return UsageError("unknown speed; use 1x, 2x, 3x, 4x or 5x");
-
+    const std::string& source = line.positional[0];
     SplitInputs in;
-    in.SourcePath = WithFolder(args.positional[0]);
-    in.SaveToPath = WithFolder(args.value("to", in.SourcePath));
+    in.SourcePath = WithFolder(source);
+    in.SaveToPath = SplitSaveTo(line.value("to", source), source);
     in.Mode = bySize ? SplitMode::BySize : SplitMode::ByCount;
     if (bySize) {
-        splitSizeAndUnit(args.value("size", ""), in);
-        if (in.UnitText != "KB" && in.UnitText != "MB" && in.UnitText != "GB")
-            return UsageError("--size needs a unit: KB, MB or GB (such as 100MB)");
+        const auto size = ReadSizeOption(line.value("size", ""));
+        if (!size)
+            return UsageError("--size needs a unit, K, M or G (or KB, KiB, ...), such as 100MB");
+        in.SizeText = size->number;
+        in.UnitText = size->unit;
     } else {
-        in.CountText = args.value("count", "");
+        in.CountText = line.value("count", "");
+        // Planning names the count in its refusal, which it cannot do for these;
+        // its refusals of empty paths come first all the same.
+        const bool pathsGiven = !in.SourcePath.empty() && !in.SaveToPath.empty();
+        if (auto refusal = CountBeyondReach(in.CountText); refusal && pathsGiven)
+            return Refuse(*refusal);
     }
 
+    const bool typedDotSlash = source.starts_with("./") || line.value("to", "").starts_with("./");
     SplitPlan plan;
     const PlanOutcome outcome = PlanSplit(in, plan);
-    if (!outcome.ok()) {
-        std::fprintf(stderr, "%s\n", outcome.Message.c_str());
-        return kExitRefused;
+    if (!outcome.ok()) return Refuse(AsTyped(outcome.Message, typedDotSlash));
+    for (std::size_t i = 0; i < outcome.Summary.size(); ++i) {
+        char label[32];
+        std::snprintf(label, sizeof label, "%-23s ", kSplitSummaryLabels[i]);
+        Print(Stream::Out, label + outcome.Summary[i] + "\n");
     }
-    for (std::size_t i = 0; i < outcome.Summary.size(); ++i)
-        std::printf("%-23s %s\n", kSplitSummaryLabels[i], outcome.Summary[i].c_str());
-    std::fflush(stdout);
+    Flush(Stream::Out);
 
-    ConsoleHost host;
+    ConsoleHost host(ProgressStyleFor(line.has("quiet")), static_cast<std::int64_t>(plan.PartCount),
+                     typedDotSlash);
     return host.Finish(RunSplit(plan, bufferSize, host));
 }
 

@@ -1,8 +1,8 @@
-#include "cli/arguments.h"
 #include "cli/commands.h"
+#include "cli/output.h"
+#include "cli/paths.h"
 #include "core/series_verify.h"
 
-#include <cstdio>
 #include <string>
 
 namespace kestrova {
@@ -12,14 +12,19 @@ namespace {
 // The words after "NAME: ", as sha256sum -c says them where it has a word.
 std::string stateText(const VerifiedFile& file) {
     switch (file.state) {
-    case VerifyState::Ok: return "OK";
-    case VerifyState::Failed: return "FAILED";
-    case VerifyState::Missing: return "missing";
+    case VerifyState::Ok:
+        return "OK";
+    case VerifyState::Failed:
+        return "FAILED";
+    case VerifyState::Missing:
+        return "missing";
     case VerifyState::WrongLength:
-        return "wrong length (" + std::to_string(file.length) + " bytes, listed " + std::to_string(file.listedLength) +
-               ")";
-    case VerifyState::Unreadable: return "FAILED open or read (" + file.detail + ")";
-    case VerifyState::NotListed: return "not listed";
+        return "wrong length (" + std::to_string(file.length) + " bytes, listed " +
+               std::to_string(file.listedLength) + ")";
+    case VerifyState::Unreadable:
+        return "FAILED open or read (" + file.detail + ")";
+    case VerifyState::NotListed:
+        return "not listed";
     }
     return "?";
 }
@@ -34,23 +39,18 @@ std::string printable(std::string text) {
 
 } // namespace
 
-int VerifyCommand(int argc, char** argv) {
-    Arguments args;
-    if (auto problem = ParseArguments(argc, argv, {}, {}, args); !problem.empty())
-        return UsageError(problem.c_str());
-    if (args.positional.size() != 1) return UsageError("verify needs one checksum file or split file");
-
-    const SeriesVerification result = VerifySeries(WithFolder(args.positional[0]));
-    for (const VerifiedFile& file : result.files) std::printf("%s: %s\n", file.name.c_str(), stateText(file).c_str());
-    for (const std::string& line : result.notChecked)
-        std::printf("%s: not checked, not a file of this series\n", printable(line).c_str());
-    std::fflush(stdout);
-    if (result.problem) {
-        std::fprintf(stderr, "%s\n", result.problem->c_str());
-        return kExitRefused;
-    }
+int VerifyCommand(const CommandLine& line) {
+    const std::string& typed = line.positional[0];
+    if (typed.empty()) return Refuse("Enter the name of the checksum file or of a split file.");
+    const SeriesVerification result = VerifySeries(WithFolder(typed));
+    for (const VerifiedFile& file : result.files)
+        Print(Stream::Out, file.name + ": " + stateText(file) + "\n");
+    for (const std::string& other : result.notChecked)
+        Print(Stream::Out, printable(other) + ": not checked, not a file of this series\n");
+    Flush(Stream::Out);
+    if (result.problem) return Refuse(*result.problem);
     if (result.incomplete) {
-        std::fprintf(stderr, "%s\n", result.incomplete->c_str());
+        Print(Stream::Err, *result.incomplete + "\n");
         return kExitFailed;
     }
     return result.Intact() ? kExitDone : kExitFailed;

@@ -2,7 +2,12 @@
 # Sourced, not run.
 
 # qt6-wayland lets the windows open on a Wayland desktop without XWayland.
-KESTROVA_PACKAGES=(g++ cmake make libgtest-dev libssl-dev zlib1g-dev xfsprogs btrfs-progs qt6-base-dev qt6-svg-dev qt6-wayland)
+# libssl-dev and zlib1g-dev bring SHA-256, MD5 and CRC-32; xfsprogs and
+# btrfs-progs make the file systems the fault tests mount; dpkg-dev
+# (dpkg-shlibdeps) builds the package; man-db, groff-base, desktop-file-utils and
+# appstream check what it installs.
+KESTROVA_PACKAGES=(g++ cmake make libgtest-dev libssl-dev zlib1g-dev qt6-base-dev qt6-svg-dev qt6-wayland
+    xfsprogs btrfs-progs dpkg-dev man-db groff-base desktop-file-utils appstream)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

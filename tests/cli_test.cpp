@@ -1,10 +1,19 @@
 // kestrova-cli as a script sees it: exit statuses, output and the files it leaves.
+#include "core/text_helpers.h"
 #include "tests/support/cli_runner.h"
 #include "tests/support/locked.h"
 #include "tests/support/row_name.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <fcntl.h>
+#include <pty.h>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kestrova::testing;
 using Args = std::vector<std::string>;
@@ -19,6 +28,13 @@ protected:
         out = r.out;
         err = r.err;
         return r.status;
+    }
+    // The names in the test's folder, less those the runner collects output in.
+    std::set<std::string> listing() const {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            if (!entry.path().filename().string().starts_with(".std")) names.insert(entry.path().filename());
+        return names;
     }
 };
 
@@ -63,25 +79,41 @@ TEST_F(CliTest, RefusedInputsExitThreeWithTheMessage) {
     EXPECT_FALSE(Exists(dir.file("src.bin.0000")));
 }
 
-TEST_F(CliTest, UsageErrorsExitTwo) {
+// A usage mistake is said in one line, with where to find help, and nothing is written.
+TEST_F(CliTest, UsageErrorsExitTwoInAFewLines) {
     WriteFile(dir.file("src.bin"), RandomBytes(10));
     const std::string src = dir.file("src.bin");
     for (const Args& args : std::vector<Args>{{},
                                               {"frobnicate"},
+                                              {"--frobnicate"},
                                               {"split"},
                                               {"split", src},
                                               {"split", src, "--size", "1KB", "--count", "2"},
                                               {"split", src, "--size", "100"},
+                                              {"split", src, "--size", "1TB"},
                                               {"split", src, "--count", "2", "--speed", "7x"},
                                               {"split", src, "--count"},
+                                              {"split", src, "--count", "2", "--count", "3"},
+                                              {"split", src, "--count=2", "--cou", "2"},
+                                              {"split", src, "--s", "1KB"},
                                               {"split", src, "--colour", "red"},
+                                              {"split", src, src, "--count", "2"},
                                               {"join"},
                                               {"join", src, "--delete", "yes"},
+                                              {"join", src, "--delete=yes"},
+                                              {"join", src + ".0000", "--to", "a", "--to", "b"},
                                               {"checksum", src}}) {
         EXPECT_EQ(cli(args), 2) << testing::PrintToString(args);
-        EXPECT_NE(err.find("Usage:"), std::string::npos) << testing::PrintToString(args);
+        EXPECT_TRUE(err.ends_with("Try 'kestrova-cli --help' for more information.\n")) << err;
+        EXPECT_LE(std::count(err.begin(), err.end(), '\n'), 3) << err;
+        EXPECT_TRUE(err.starts_with("kestrova-cli: ")) << err;
+        EXPECT_EQ(out, "");
     }
-    EXPECT_FALSE(Exists(dir.file("src.bin.0000")));
+    EXPECT_EQ(cli({"split", src, "--size", "1TB"}), 2);
+    EXPECT_NE(err.find("--size"), std::string::npos) << err;
+    EXPECT_EQ(cli({"split", src, "--count", "2", "--count", "3"}), 2);
+    EXPECT_NE(err.find("'--count'"), std::string::npos) << err;
+    EXPECT_EQ(listing(), std::set<std::string>{"src.bin"});
 }
 
 TEST_F(CliTest, CopyFailureExitsOneWithReasonAndMessage) {
@@ -94,10 +126,15 @@ TEST_F(CliTest, CopyFailureExitsOneWithReasonAndMessage) {
     EXPECT_EQ(out.find("Split Complete!"), std::string::npos);
 }
 
-TEST_F(CliTest, HelpExitsZero) {
-    EXPECT_EQ(cli({"--help"}), 0);
-    EXPECT_NE(out.find("kestrova-cli split SOURCE"), std::string::npos);
-    EXPECT_NE(out.find("Exit status:"), std::string::npos);
+TEST_F(CliTest, HelpAndVersionExitZero) {
+    for (const Args& args : std::vector<Args>{{"--help"}, {"-h"}, {"split", "--help"}, {"join", "x", "--he"}}) {
+        EXPECT_EQ(cli(args), 0) << testing::PrintToString(args);
+        EXPECT_NE(out.find("kestrova-cli split SOURCE"), std::string::npos);
+        EXPECT_NE(out.find("Exit status:"), std::string::npos);
+    }
+    EXPECT_EQ(cli({"--version"}), 0);
+    EXPECT_EQ(out, "kestrova-cli (Kestrova) " KESTROVA_VERSION "\n");
+    EXPECT_EQ(err, "");
 }
 
 TEST_F(CliTest, JoinProposesOutputAndDeletesWhenAsked) {
@@ -218,4 +255,297 @@ TEST_F(CliTest, VerifyWithoutUsableChecksumFileExitsThree) {
         EXPECT_EQ(cli(args), 2) << testing::PrintToString(args);
     EXPECT_EQ(cli({"--help"}), 0);
     EXPECT_NE(out.find("kestrova-cli verify"), std::string::npos);
+
+struct SizeRow {
+    const char* name;
+    const char* size;
+};
+
+class CliSizeTest : public CliTest, public ::testing::WithParamInterface<SizeRow> {};
+
+// Every spelling of the binary kilobyte cuts as 1KB does: 1024, 1024 and 452 bytes.
+TEST_P(CliSizeTest, SplitsLikeOneKB) {
+    const std::string bytes = RandomBytes(2500, 5);
+    WriteFile(dir.file("src.bin"), bytes);
+    ASSERT_EQ(cli({"split", dir.file("src.bin"), "--size", GetParam().size}), 0) << err;
+    EXPECT_EQ(ReadFile(dir.file("src.bin.0000")), bytes.substr(0, 1024));
+    EXPECT_EQ(ReadFile(dir.file("src.bin.0001")), bytes.substr(1024, 1024));
+    EXPECT_EQ(ReadFile(dir.file("src.bin.0002")), bytes.substr(2048));
+    EXPECT_FALSE(Exists(dir.file("src.bin.0003")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Spellings, CliSizeTest,
+                         ::testing::Values(SizeRow{"LowerCase", "1kb"}, SizeRow{"Letter", "1K"},
+                                           SizeRow{"SmallLetter", "1k"}, SizeRow{"Binary", "1KiB"},
+                                           SizeRow{"BinaryLower", "1kib"}),
+                         RowName());
+
+TEST_F(CliTest, OptionsTakeTheirValueAfterAnEqualsSign) {
+    const std::string bytes = RandomBytes(1000, 6);
+    WriteFile(dir.file("src.bin"), bytes);
+    ASSERT_EQ(cli({"split", "--count=3", "src.bin", "--sp=2x"}), 0) << err;
+    EXPECT_EQ(ReadFile(dir.file("src.bin.0000")) + ReadFile(dir.file("src.bin.0001")) +
+                  ReadFile(dir.file("src.bin.0002")),
+              bytes);
+    EXPECT_FALSE(Exists(dir.file("src.bin.0003")));
+}
+
+// As cp and mv do: an existing folder means into it, under the source's name.
+TEST_F(CliTest, AnExistingFolderAfterToReceivesTheFiles) {
+    const std::string bytes = RandomBytes(3000, 7);
+    WriteFile(dir.file("src.bin"), bytes);
+    std::filesystem::create_directories(dir.file("parts"));
+    std::filesystem::create_directories(dir.file("joined"));
+    ASSERT_EQ(cli({"split", dir.file("src.bin"), "--count", "3", "--to", dir.file("parts")}), 0) << err;
+    EXPECT_EQ(ReadFile(dir.file("parts/src.bin.0000")) + ReadFile(dir.file("parts/src.bin.0001")) +
+                  ReadFile(dir.file("parts/src.bin.0002")),
+              bytes);
+    EXPECT_NE(out.find("Output File Name:       src.bin\n"), std::string::npos) << out;
+    EXPECT_EQ(listing(), (std::set<std::string>{"src.bin", "parts", "joined"}));
+    ASSERT_EQ(cli({"join", "parts/src.bin.0000", "--to", "joined"}), 0) << err;
+    EXPECT_EQ(ReadFile(dir.file("joined/src.bin")), bytes);
+}
+
+// A bare name after --to is a file in the current folder, for split and join alike.
+TEST_F(CliTest, ABareNameAfterToIsInTheCurrentFolder) {
+    const std::string bytes = RandomBytes(300, 8);
+    std::filesystem::create_directories(dir.file("in"));
+    WriteFile(dir.file("in/src.bin"), bytes);
+    ASSERT_EQ(cli({"split", "in/src.bin", "--count", "2", "--to", "name"}), 0) << err;
+    EXPECT_EQ(ReadFile(dir.file("src.bin.0000")) + ReadFile(dir.file("src.bin.0001")), bytes);
+    std::filesystem::rename(dir.file("src.bin.0000"), dir.file("in/x.0000"));
+    std::filesystem::rename(dir.file("src.bin.0001"), dir.file("in/x.0001"));
+    ASSERT_EQ(cli({"join", "in/x.0000", "--to", "joined"}), 0) << err;
+    EXPECT_EQ(ReadFile(dir.file("joined")), bytes);
+}
+
+TEST_F(CliTest, EmptyPathsAreRefusedWithTheirMessage) {
+    WriteFile(dir.file("src.bin"), RandomBytes(10));
+    WriteFile(dir.file("x.0000"), "ab");
+    struct Row {
+        Args args;
+        const char* message;
+    };
+    for (const Row& row : std::vector<Row>{
+             {{"split", "", "--count", "2"}, "Enter the name of the file to split.\n"},
+             {{"split", "", "--count", "2", "--to", ""}, "Enter the name of the file to split.\n"},
+             {{"split", "src.bin", "--count", "2", "--to", ""}, "Enter the name of the file to save the split file as.\n"},
+             {{"split", "src.bin", "--to=", "--count", std::string(400, '9')},
+              "Enter the name of the file to save the split file as.\n"},
+             {{"join", ""}, "Enter the name of the file to join.\n"},
+             {{"join", "x.0000", "--to", ""}, "Enter the name of the file to save the joined file as.\n"},
+             {{"checksum", "", "src.bin"}, "Enter the name of the first file.\n"},
+             {{"checksum", "src.bin", ""}, "Enter the name of the second file.\n"}}) {
+        EXPECT_EQ(cli(row.args), 3) << testing::PrintToString(row.args);
+        EXPECT_EQ(err, row.message) << testing::PrintToString(row.args);
+    }
+    EXPECT_EQ(listing(), (std::set<std::string>{"src.bin", "x.0000"}));
+}
+
+TEST_F(CliTest, MessagesShowPathsAsTyped) {
+    EXPECT_EQ(cli({"split", "nosuch", "--count", "2"}), 3);
+    EXPECT_EQ(err, "File 'nosuch' not found or some unexpected error.\n");
+    EXPECT_EQ(cli({"join", "nosuch.0000"}), 3);
+    EXPECT_EQ(err, "Split file 'nosuch.0000' not found. Nothing was joined.\n");
+    EXPECT_EQ(cli({"split", "./nosuch", "--count", "2"}), 3);
+    EXPECT_EQ(err, "File './nosuch' not found or some unexpected error.\n");
+}
+
+TEST_F(CliTest, AnEndlessCountIsRefusedWithoutRawNumbers) {
+    WriteFile(dir.file("src.bin"), RandomBytes(10));
+    for (const std::string& count : {std::string(400, '9'), std::string(20, '9'), std::string("20000")}) {
+        EXPECT_EQ(cli({"split", "src.bin", "--count", count}), 3) << count;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_EQ(err.find("inf"), std::string::npos) << err;
+        EXPECT_EQ(err.find("e+"), std::string::npos) << err;
+    }
+    EXPECT_EQ(listing(), std::set<std::string>{"src.bin"});
+}
+
+TEST_F(CliTest, QuietPrintsNoProgress) {
+    WriteFile(dir.file("src.bin"), RandomBytes(3000));
+    ASSERT_EQ(cli({"split", "src.bin", "--count", "3", "--quiet"}), 0) << err;
+    EXPECT_EQ(err, "");
+    EXPECT_TRUE(out.ends_with("Split Complete!\n")) << out;
+    ASSERT_EQ(cli({"join", "src.bin.0000", "--to", "joined", "--qu"}), 0) << err;
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(out, "Join Complete!\n");
+}
+
+// `kestrova-cli split ... | head -1`: the reader goes after one line, and the
+// split still writes every split file.
+TEST_F(CliTest, AClosedOutputPipeDoesNotStopTheRun) {
+    const std::string bytes = RandomBytes(5000, 9);
+    WriteFile(dir.file("src.bin"), bytes);
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ::close(ends[0]);
+    Redirects redirects;
+    redirects.outFd = ends[1];
+    const CliResult r = RunProgram(KESTROVA_CLI, {"split", "src.bin", "--count", "50"}, dir.path(), redirects);
+    ::close(ends[1]);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string joined;
+    for (int i = 0; i < 50; ++i) joined += ReadFile(dir.file("src.bin.") + kestrova::PartIndexText(i));
+    EXPECT_EQ(joined, bytes);
+    EXPECT_TRUE(r.err.ends_with("50/50 100%\n")) << r.err;
+}
+
+struct FullOutputRow {
+    const char* name;
+    Args args;
+    bool errFull; // standard error full instead of standard output
+};
+
+class CliFullOutputTest : public CliTest, public ::testing::WithParamInterface<FullOutputRow> {};
+
+// As cat does: output that cannot be written is a failure, even after a run.
+TEST_P(CliFullOutputTest, FailsWithExitOne) {
+    if (!Exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    WriteFile(dir.file("a"), RandomBytes(3000));
+    Redirects redirects;
+    (GetParam().errFull ? redirects.errPath : redirects.outPath) = "/dev/full";
+    const CliResult r = RunProgram(KESTROVA_CLI, GetParam().args, dir.path(), redirects);
+    EXPECT_EQ(r.status, 1);
+    if (!GetParam().errFull) {
+        EXPECT_TRUE(r.err.ends_with("kestrova-cli: write error: No space left on device\n")) << r.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CliFullOutputTest,
+    ::testing::Values(FullOutputRow{"Checksum", {"checksum", "a", "a"}, false},
+                      FullOutputRow{"Help", {"--help"}, false}, FullOutputRow{"Version", {"--version"}, false},
+                      FullOutputRow{"SplitSummary", {"split", "a", "--count", "2"}, false},
+                      FullOutputRow{"SplitProgress", {"split", "a", "--count", "2"}, true}),
+    RowName());
+
+namespace {
+
+// Waits until the program has written `text` to standard error; false when it
+// ended first. Not a timing: the program blocks on its slow target until the
+// test lets it go on.
+bool waitForErr(RunningProgram& program, const std::string& text) {
+    while (program.errSoFar().find(text) == std::string::npos) {
+        if (program.Exited()) return program.errSoFar().find(text) != std::string::npos;
+        ::usleep(1000);
+    }
+    return true;
+}
+
+constexpr std::size_t kPiece = 1024 * 1024;
+
+} // namespace
+
+struct StopSignalRow {
+    const char* name;
+    int signal;
+};
+
+class CliStopSignalTest : public CliTest, public ::testing::WithParamInterface<StopSignalRow> {};
+
+// The split file .0001 is a pipe nobody reads until the signal has been sent, so
+// the signal surely comes while the split runs. The split then ends at its next
+// stop check: before .0001 or after it, and never with the last split file.
+TEST_P(CliStopSignalTest, StopsASplitBetweenSplitFiles) {
+    const std::string bytes = RandomBytes(4 * kPiece, 12);
+    WriteFile(dir.file("src.bin"), bytes);
+    ASSERT_EQ(::mkfifo(dir.file("src.bin.0001").c_str(), 0600), 0);
+
+    RunningProgram split(KESTROVA_CLI, {"split", "src.bin", "--count", "4"}, dir.path());
+    ASSERT_TRUE(waitForErr(split, "1/4 25%\n")) << split.errSoFar();
+    ASSERT_EQ(::kill(split.pid(), GetParam().signal), 0);
+
+    // Reads the pipe until the split has ended: it may or may not still open it.
+    const int fifo = ::open(dir.file("src.bin.0001").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(fifo, 0);
+    std::string second;
+    char buffer[65536];
+    for (bool ended = false;;) {
+        const ssize_t got = ::read(fifo, buffer, sizeof buffer);
+        if (got > 0) {
+            second.append(buffer, static_cast<std::size_t>(got));
+            continue;
+        }
+        if (ended) break;
+        ended = split.Exited(); // one more read after the end drains what is left
+        if (!ended) ::usleep(1000);
+    }
+    ::close(fifo);
+    const CliResult r = split.Wait();
+
+    EXPECT_EQ(r.status, 4) << r.err;
+    EXPECT_TRUE(r.out.ends_with("Split Stopped!\n")) << r.out;
+    EXPECT_EQ(ReadFile(dir.file("src.bin.0000")), bytes.substr(0, kPiece));
+    if (!second.empty()) {
+        EXPECT_EQ(second, bytes.substr(kPiece, kPiece));
+    }
+    EXPECT_FALSE(Exists(dir.file("src.bin.0002")));
+    EXPECT_FALSE(Exists(dir.file("src.bin.0003")));
+    EXPECT_EQ(ReadFile(dir.file("src.bin")), bytes);
+}
+
+// The same for a join with the delete option: the split file .0001 is a pipe
+// that has no writer until the signal has been sent.
+TEST_P(CliStopSignalTest, StopsAJoinBetweenSplitFiles) {
+    const std::string first = RandomBytes(kPiece, 13), third = RandomBytes(1000, 14), fourth = RandomBytes(10, 15);
+    WriteFile(dir.file("x.0000"), first);
+    ASSERT_EQ(::mkfifo(dir.file("x.0001").c_str(), 0600), 0);
+    WriteFile(dir.file("x.0002"), third);
+    WriteFile(dir.file("x.0003"), fourth);
+
+    RunningProgram join(KESTROVA_CLI, {"join", "x.0000", "--to", "joined", "--delete"}, dir.path());
+    ASSERT_TRUE(waitForErr(join, "1/4 25%\n")) << join.errSoFar();
+    ASSERT_EQ(::kill(join.pid(), GetParam().signal), 0);
+    // Lets the join open the pipe (and find it empty) if it still goes on to it.
+    while (!join.Exited()) {
+        const int fifo = ::open(dir.file("x.0001").c_str(), O_WRONLY | O_NONBLOCK);
+        if (fifo >= 0) {
+            ::close(fifo);
+            break;
+        }
+        ::usleep(1000);
+    }
+    const CliResult r = join.Wait();
+
+    EXPECT_EQ(r.status, 4) << r.err;
+    EXPECT_EQ(r.out, "Join Stopped!\n");
+    EXPECT_EQ(ReadFile(dir.file("joined")), first);
+    EXPECT_FALSE(Exists(dir.file("x.0000")));
+    EXPECT_EQ(ReadFile(dir.file("x.0002")), third);
+    EXPECT_EQ(ReadFile(dir.file("x.0003")), fourth);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CliStopSignalTest,
+                         ::testing::Values(StopSignalRow{"CtrlC", SIGINT}, StopSignalRow{"Term", SIGTERM}),
+                         RowName());
+
+// On a terminal the progress is one line, redrawn in place and ended once.
+TEST_F(CliTest, ProgressOnATerminalIsOneRedrawnLine) {
+    WriteFile(dir.file("src.bin"), RandomBytes(3000));
+    for (const bool quiet : {false, true}) {
+        int terminal = -1, side = -1;
+        ASSERT_EQ(::openpty(&terminal, &side, nullptr, nullptr, nullptr), 0);
+        Redirects redirects;
+        redirects.errFd = side;
+        Args args{"split", "src.bin", "--count", "3"};
+        if (quiet) args.push_back("--quiet");
+        RunningProgram split(KESTROVA_CLI, args, dir.path(), redirects);
+        ::close(side);
+        std::string shown;
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(terminal, buffer, sizeof buffer)) > 0;)
+            shown.append(buffer, static_cast<std::size_t>(got));
+        ::close(terminal);
+        const CliResult r = split.Wait();
+        ASSERT_EQ(r.status, 0) << shown;
+        if (quiet) {
+            EXPECT_EQ(shown, "");
+            continue;
+        }
+        EXPECT_TRUE(shown.starts_with("\r1/3")) << shown;
+        EXPECT_NE(shown.find("\r3/3 100%"), std::string::npos) << shown;
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 1) << shown;
+        EXPECT_TRUE(shown.ends_with("\r\n")) << shown; // the terminal's own line end
+    }
 }

@@ -1,0 +1,50 @@
+#include "cli/paths.h"
+
+#include "core/series_naming.h"
+
+#include <filesystem>
+
+namespace kestrova {
+
+std::string WithFolder(const std::string& path) {
+    if (path.empty() || path.find_first_of("/\\") != std::string::npos) return path;
+    return "./" + path;
+}
+
+bool IsFolder(const std::string& path) {
+    std::error_code ignored; // a path that cannot be looked at is no folder
+    return !path.empty() && std::filesystem::is_directory(path, ignored);
+}
+
+namespace {
+
+std::string inFolder(const std::string& folder, const std::string& path) {
+    return (folder.ends_with('/') ? folder : folder + "/") +
+           path.substr(path.find_last_of("/\\") + 1);
+}
+
+} // namespace
+
+std::string SplitSaveTo(const std::string& typed, const std::string& source) {
+    return IsFolder(typed) ? inFolder(typed, source) : WithFolder(typed);
+}
+
+std::string JoinOutput(const std::string& firstSplitPath, const std::string& typed) {
+    if (!IsFolder(typed)) return WithFolder(typed);
+    return inFolder(typed, ProposedJoinedPath(firstSplitPath).value_or(firstSplitPath));
+}
+
+std::string AsTyped(const std::string& message, bool typedDotSlash) {
+    if (typedDotSlash) return message;
+    std::string shown;
+    std::size_t from = 0;
+    for (std::size_t at; (at = message.find("'./", from)) != std::string::npos; from = at + 3) {
+        const std::size_t close = message.find('\'', at + 3);
+        const bool bareName =
+            close != std::string::npos && message.find_first_of("/\\", at + 3) > close;
+        shown += message.substr(from, at - from) + (bareName ? "'" : "'./");
+    }
+    return shown + message.substr(from);
+}
+
+} // namespace kestrova

@@ -1,0 +1,48 @@
+// The progress line kestrova-cli keeps redrawing on a terminal: split file k/N,
+// percent, bytes done of the total, rate and time left.
+#pragma once
+
+#include "core/block_copy.h"
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace kestrova {
+
+class ProgressMeter {
+  public:
+    using Clock = std::chrono::steady_clock;
+    // The shortest time between two lines, so that a terminal is not flooded.
+    static constexpr std::chrono::milliseconds kRedrawInterval{200};
+
+    // `fileCount` is the number of split files when known beforehand, else 0.
+    ProgressMeter(Clock::time_point start, std::int64_t fileCount);
+
+    // A split file is finished; `countText` is the run's "k/N" and `percent` its
+    // percent of files. Returns the line to draw, or nothing when one was drawn
+    // too recently and this is not the last split file.
+    std::optional<std::string> FileDone(const std::string& countText, int percent,
+                                        Clock::time_point now);
+
+    // Bytes moved so far. Returns the line to draw, or nothing when one was drawn
+    // too recently.
+    std::optional<std::string> Bytes(const ByteProgress& progress, Clock::time_point now);
+
+  private:
+    std::string line(Clock::time_point now) const;
+    bool due(Clock::time_point now) const;
+
+    Clock::time_point start_;
+    std::optional<Clock::time_point> lastDrawn_;
+    std::int64_t filesDone_ = 0;
+    std::int64_t fileCount_;
+    int filePercent_ = 0;
+    std::optional<ByteProgress> bytes_;
+};
+
+// A duration in whole seconds as "42s", "3:07" or "1:02:03".
+std::string DurationText(std::int64_t seconds);
+
+} // namespace kestrova

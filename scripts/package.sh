@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds the Debian package of Kestrova: installs what is missing, builds in
+# Release without the tests, and leaves kestrova_VERSION_ARCH.deb in build-package/.
+set -euo pipefail
+KESTROVA_ROOT=$(cd "$(dirname "$0")/.." && pwd)
+source "$KESTROVA_ROOT/scripts/common.sh"
+
+install_missing
+build "$KESTROVA_ROOT/build-package" -DCMAKE_BUILD_TYPE=Release -DKESTROVA_TESTS=OFF
+(cd "$KESTROVA_ROOT/build-package" && cpack -G DEB >/dev/null)
+ls "$KESTROVA_ROOT"/build-package/kestrova_*.deb
