@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <set>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -255,6 +256,7 @@ TEST_F(CliTest, VerifyWithoutUsableChecksumFileExitsThree) {
         EXPECT_EQ(cli(args), 2) << testing::PrintToString(args);
     EXPECT_EQ(cli({"--help"}), 0);
     EXPECT_NE(out.find("kestrova-cli verify"), std::string::npos);
+}
 
 struct SizeRow {
     const char* name;
@@ -422,17 +424,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-// Waits until the program has written `text` to standard error; false when it
-// ended first. Not a timing: the program blocks on its slow target until the
-// test lets it go on.
-bool waitForErr(RunningProgram& program, const std::string& text) {
-    while (program.errSoFar().find(text) == std::string::npos) {
-        if (program.Exited()) return program.errSoFar().find(text) != std::string::npos;
-        ::usleep(1000);
-    }
-    return true;
-}
-
 constexpr std::size_t kPiece = 1024 * 1024;
 
 } // namespace
@@ -444,76 +435,106 @@ struct StopSignalRow {
 
 class CliStopSignalTest : public CliTest, public ::testing::WithParamInterface<StopSignalRow> {};
 
-// The split file .0001 is a pipe nobody reads until the signal has been sent, so
-// the signal surely comes while the split runs. The split then ends at its next
-// stop check: before .0001 or after it, and never with the last split file.
+// Standard error as a pipe with room left for one progress line only: the program
+// writes "1/4 25%" and then waits in its next progress report until the test
+// reads the pipe. A signal sent in between surely comes while the run goes on.
+class ProgressGate {
+  public:
+    ProgressGate() {
+        if (::pipe2(ends_, O_CLOEXEC) != 0) return;
+        const int size = ::fcntl(ends_[1], F_SETPIPE_SZ, 4096);
+        const std::string filler(static_cast<std::size_t>(size) - 12, 'f');
+        ok_ = size > 12 && ::write(ends_[1], filler.data(), filler.size()) == static_cast<ssize_t>(filler.size());
+    }
+    ~ProgressGate() {
+        for (int fd : ends_)
+            if (fd >= 0) ::close(fd);
+    }
+    bool ok() const { return ok_; }
+    Redirects redirects() const {
+        Redirects r;
+        r.errFd = ends_[1];
+        return r;
+    }
+    // After the program has started: only it may write now.
+    void closeWriteEnd() {
+        ::close(ends_[1]);
+        ends_[1] = -1;
+    }
+    // Waits until the first progress line is in the pipe.
+    bool waitForFirstLine() {
+        for (int i = 0; i < 10000; ++i) {
+            int queued = 0;
+            if (::ioctl(ends_[0], FIONREAD, &queued) == 0 && queued >= 4096 - 4) return true;
+            ::usleep(1000);
+        }
+        return false;
+    }
+    // Reads everything until the program has closed its end; what it wrote.
+    std::string drain() {
+        std::string all;
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(ends_[0], buffer, sizeof buffer)) != 0;)
+            if (got > 0) all.append(buffer, static_cast<std::size_t>(got));
+        return all.substr(4096 - 12);
+    }
+
+  private:
+    int ends_[2] = {-1, -1};
+    bool ok_ = false;
+};
+
+// The split ends at its next stop check: before .0001 or after it, never with
+// the last split file.
 TEST_P(CliStopSignalTest, StopsASplitBetweenSplitFiles) {
     const std::string bytes = RandomBytes(4 * kPiece, 12);
     WriteFile(dir.file("src.bin"), bytes);
-    ASSERT_EQ(::mkfifo(dir.file("src.bin.0001").c_str(), 0600), 0);
-
-    RunningProgram split(KESTROVA_CLI, {"split", "src.bin", "--count", "4"}, dir.path());
-    ASSERT_TRUE(waitForErr(split, "1/4 25%\n")) << split.errSoFar();
+    ProgressGate gate;
+    ASSERT_TRUE(gate.ok());
+    RunningProgram split(KESTROVA_CLI, {"split", "src.bin", "--count", "4"}, dir.path(), gate.redirects());
+    gate.closeWriteEnd();
+    ASSERT_TRUE(gate.waitForFirstLine());
     ASSERT_EQ(::kill(split.pid(), GetParam().signal), 0);
-
-    // Reads the pipe until the split has ended: it may or may not still open it.
-    const int fifo = ::open(dir.file("src.bin.0001").c_str(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(fifo, 0);
-    std::string second;
-    char buffer[65536];
-    for (bool ended = false;;) {
-        const ssize_t got = ::read(fifo, buffer, sizeof buffer);
-        if (got > 0) {
-            second.append(buffer, static_cast<std::size_t>(got));
-            continue;
-        }
-        if (ended) break;
-        ended = split.Exited(); // one more read after the end drains what is left
-        if (!ended) ::usleep(1000);
-    }
-    ::close(fifo);
+    const std::string progress = gate.drain();
     const CliResult r = split.Wait();
 
-    EXPECT_EQ(r.status, 4) << r.err;
+    EXPECT_EQ(r.status, 4) << progress;
     EXPECT_TRUE(r.out.ends_with("Split Stopped!\n")) << r.out;
+    EXPECT_TRUE(progress.starts_with("1/4 25%\n")) << progress;
     EXPECT_EQ(ReadFile(dir.file("src.bin.0000")), bytes.substr(0, kPiece));
-    if (!second.empty()) {
-        EXPECT_EQ(second, bytes.substr(kPiece, kPiece));
+    if (Exists(dir.file("src.bin.0001"))) {
+        EXPECT_EQ(ReadFile(dir.file("src.bin.0001")), bytes.substr(kPiece, kPiece));
     }
     EXPECT_FALSE(Exists(dir.file("src.bin.0002")));
     EXPECT_FALSE(Exists(dir.file("src.bin.0003")));
     EXPECT_EQ(ReadFile(dir.file("src.bin")), bytes);
 }
 
-// The same for a join with the delete option: the split file .0001 is a pipe
-// that has no writer until the signal has been sent.
+// The same for a join with the delete option: what it joined is gone, the rest stays.
 TEST_P(CliStopSignalTest, StopsAJoinBetweenSplitFiles) {
-    const std::string first = RandomBytes(kPiece, 13), third = RandomBytes(1000, 14), fourth = RandomBytes(10, 15);
-    WriteFile(dir.file("x.0000"), first);
-    ASSERT_EQ(::mkfifo(dir.file("x.0001").c_str(), 0600), 0);
-    WriteFile(dir.file("x.0002"), third);
-    WriteFile(dir.file("x.0003"), fourth);
-
-    RunningProgram join(KESTROVA_CLI, {"join", "x.0000", "--to", "joined", "--delete"}, dir.path());
-    ASSERT_TRUE(waitForErr(join, "1/4 25%\n")) << join.errSoFar();
-    ASSERT_EQ(::kill(join.pid(), GetParam().signal), 0);
-    // Lets the join open the pipe (and find it empty) if it still goes on to it.
-    while (!join.Exited()) {
-        const int fifo = ::open(dir.file("x.0001").c_str(), O_WRONLY | O_NONBLOCK);
-        if (fifo >= 0) {
-            ::close(fifo);
-            break;
-        }
-        ::usleep(1000);
+    std::vector<std::string> pieces;
+    for (int i = 0; i < 4; ++i) {
+        pieces.push_back(RandomBytes(kPiece, static_cast<std::uint32_t>(13 + i)));
+        WriteFile(dir.file("x.000" + std::to_string(i)), pieces.back());
     }
+    ProgressGate gate;
+    ASSERT_TRUE(gate.ok());
+    RunningProgram join(KESTROVA_CLI, {"join", "x.0000", "--to", "joined", "--delete"}, dir.path(), gate.redirects());
+    gate.closeWriteEnd();
+    ASSERT_TRUE(gate.waitForFirstLine());
+    ASSERT_EQ(::kill(join.pid(), GetParam().signal), 0);
+    const std::string progress = gate.drain();
     const CliResult r = join.Wait();
 
-    EXPECT_EQ(r.status, 4) << r.err;
+    EXPECT_EQ(r.status, 4) << progress;
     EXPECT_EQ(r.out, "Join Stopped!\n");
-    EXPECT_EQ(ReadFile(dir.file("joined")), first);
+    const std::string joined = ReadFile(dir.file("joined"));
+    const bool second = joined.size() == 2 * kPiece;
+    EXPECT_EQ(joined, second ? pieces[0] + pieces[1] : pieces[0]);
     EXPECT_FALSE(Exists(dir.file("x.0000")));
-    EXPECT_EQ(ReadFile(dir.file("x.0002")), third);
-    EXPECT_EQ(ReadFile(dir.file("x.0003")), fourth);
+    EXPECT_EQ(Exists(dir.file("x.0001")), !second);
+    EXPECT_EQ(ReadFile(dir.file("x.0002")), pieces[2]);
+    EXPECT_EQ(ReadFile(dir.file("x.0003")), pieces[3]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, CliStopSignalTest,
