@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,30 @@ namespace kestrova {
 FileError::FileError(const std::string& action, const std::string& path, int err)
     : std::runtime_error("cannot " + action + " '" + path + "': " + std::strerror(err)),
       code_(err), action_(action), path_(path) {}
+
+namespace {
+
+std::mutex watcherMutex;
+DiskStepWatcher watcher; // guarded by watcherMutex; empty but in tests
+
+// What the watcher says of a step: 0, or the errno value it wants the step to fail with.
+int tellWatcher(DiskStep::Kind kind, const std::string& path) {
+    DiskStepWatcher current;
+    {
+        const std::lock_guard<std::mutex> lock(watcherMutex);
+        if (!watcher) return 0;
+        current = watcher;
+    }
+    return current(DiskStep{kind, path});
+}
+
+} // namespace
+
+DiskStepWatcher WatchDiskSteps(DiskStepWatcher next) {
+    const std::lock_guard<std::mutex> lock(watcherMutex);
+    std::swap(watcher, next);
+    return next;
+}
 
 static int openOrThrow(const std::string& path, int flags) {
     int fd;
@@ -167,8 +192,13 @@ void File::CutTo(std::int64_t length) {
 }
 
 void File::SyncData() {
+    int err = ::fdatasync(fd_) == 0 ? 0 : errno;
+    struct stat st;
+    const bool folder = ::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode);
+    if (const int injected = tellWatcher(folder ? DiskStep::Kind::SyncFolder : DiskStep::Kind::SyncData, path_))
+        err = injected;
     // EINVAL: a file system that has nothing to wait for.
-    if (::fdatasync(fd_) != 0 && errno != EINVAL) fail("write to disk", errno);
+    if (err != 0 && err != EINVAL) fail("write to disk", err);
 }
 
 // Only a hint, as SyncData waits for the data later: a file system that cannot
@@ -247,6 +277,7 @@ void SyncFolderOf(const std::string& path) {
 
 void DeleteFile(const std::string& path) {
     if (::unlink(path.c_str()) != 0) throw FileError("delete", path, errno);
+    tellWatcher(DiskStep::Kind::Delete, path);
 }
 
 void RenameFile(const std::string& from, const std::string& to) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -142,5 +143,21 @@ void ReplaceFileWithText(const std::string& path, const std::string& text, const
 // The whole text of a regular file of at most `maxBytes` bytes. Throws FileError
 // when it cannot be read, is not a regular file (EINVAL) or is larger (EFBIG).
 std::string ReadSmallFile(const std::string& path, std::size_t maxBytes);
+
+// For tests: a watcher of the steps that make data safe on the disk or destroy
+// it, so that a test can see their order and make a wait for the disk fail. Off
+// unless a test sets one; the program itself never does.
+struct DiskStep {
+    enum class Kind { SyncData, SyncFolder, Delete };
+    Kind kind;
+    std::string path; // as the file or folder was opened, or the name deleted
+};
+// Called once each step is done. For SyncData and SyncFolder a nonzero errno
+// value returned replaces the system's answer, as if the wait had failed with it;
+// for Delete it is ignored.
+using DiskStepWatcher = std::function<int(const DiskStep&)>;
+// Sets the watcher for the whole process (an empty one turns watching off) and
+// returns the one it replaces.
+DiskStepWatcher WatchDiskSteps(DiskStepWatcher watcher);
 
 } // namespace kestrova

@@ -101,7 +101,12 @@ WritePlan writePlan(const SplitPlan& p) {
     return w;
 }
 
-PlanOutcome refused(std::string message) { return PlanOutcome{std::move(message), {}}; }
+PlanOutcome refused(std::string message) { return PlanOutcome{std::move(message), {}, {}}; }
+
+// The general message, for a failure that planning expects but has no message of its own for.
+PlanOutcome unexpected(const std::string& sourcePath, const std::exception& failure) {
+    return PlanOutcome{"File '" + sourcePath + "' not found or some unexpected error.", {}, failure.what()};
+}
 
 // Planning proper, into `p`; throws on the failures that get the general message.
 PlanOutcome plan(const SplitInputs& in, SplitPlan& p) {
@@ -163,7 +168,7 @@ PlanOutcome plan(const SplitInputs& in, SplitPlan& p) {
         "Part '0 to " + NumberText(p.PartCount - 2) + "' of " + SpaceValue(p.PartSize) + " & Part '" +
             NumberText(p.PartCount - 1) + "' of " + lastPart,
         NumberText(p.PartCount),
-    }};
+    }, {}};
 }
 
 } // namespace
@@ -174,10 +179,15 @@ PlanOutcome PlanSplit(const SplitInputs& inputs, SplitPlan& plan) {
         PlanOutcome outcome = kestrova::plan(inputs, candidate);
         if (outcome.ok()) plan = candidate;
         return outcome;
-    } catch (const std::exception&) {
-        // Whatever failed (a missing file, a path without a folder, a unit of 0),
-        // the user is told about the source path as typed.
-        return refused("File '" + inputs.SourcePath + "' not found or some unexpected error.");
+    } catch (const FileError& e) {
+        // A missing or unreadable file: the user is told about the source path as typed.
+        return unexpected(inputs.SourcePath, e);
+    } catch (const std::invalid_argument& e) {
+        return unexpected(inputs.SourcePath, e); // a path without a folder
+    } catch (const std::overflow_error& e) {
+        return unexpected(inputs.SourcePath, e); // a path or a number too long
+    } catch (const std::domain_error& e) {
+        return unexpected(inputs.SourcePath, e); // a unit of 0
     }
 }
 

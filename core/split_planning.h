@@ -31,6 +31,10 @@ inline constexpr std::array<const char*, 6> kSplitSummaryLabels = {
 struct PlanOutcome {
     std::string Message;  // why the inputs cannot be split; empty when planning succeeded
     SplitSummary Summary; // filled when Message is empty
+    // With the general message "not found or some unexpected error", the failure
+    // behind it as the system or the file layer worded it, for a host that can
+    // show more than the message; empty otherwise.
+    std::string Reason;
     bool ok() const { return Message.empty(); }
 };
 
@@ -39,7 +43,9 @@ inline constexpr double kMaxSplitFiles = static_cast<double>(kMaxSeriesFiles);
 
 // Checks the inputs and stops at the first problem with its message. On success
 // `plan` holds the complete plan and the outcome the summary texts; on a message
-// `plan` is left as it was.
+// `plan` is left as it was. A file that cannot be measured or a path that cannot
+// be taken apart gives the general message and its Reason; any other exception
+// (std::bad_alloc, say) is not a planning answer and passes to the caller.
 PlanOutcome PlanSplit(const SplitInputs& inputs, SplitPlan& plan);
 
 } // namespace kestrova

@@ -152,3 +152,68 @@ TEST_F(PlanSplitPathsTest, FailuresNameTheSourcePathAsTyped) {
     EXPECT_EQ(planTo(dir.path(), dir.file("x")).Message,
               "File '" + dir.path() + "' is not a regular file (it is a device, a pipe or a folder).");
 }
+
+struct LinkRow {
+    const char* name;
+    int index; // of the split file whose name leads to the source; the split makes 0 to 2
+    bool symbolic;
+};
+
+class SplitFileOntoSourceTest : public PlanSplitPathsTest, public ::testing::WithParamInterface<LinkRow> {};
+
+// A split file whose name already leads to the source, at any index the split
+// would write, would overwrite the source with a piece of itself.
+TEST_P(SplitFileOntoSourceTest, IsRefusedAndThePlanLeftAsItWas) {
+    const LinkRow& row = GetParam();
+    std::filesystem::create_directory(dir.file("out"));
+    const std::string link = dir.file("out/movie.avi.000" + std::to_string(row.index));
+    if (row.symbolic)
+        std::filesystem::create_symlink(source, link);
+    else
+        std::filesystem::create_hard_link(source, link);
+    plan.PartBaseName = "untouched";
+    const PlanOutcome outcome = planTo(source, dir.file("out/other.bin"));
+    EXPECT_EQ(outcome.Message, "Split file '" + link + "' is the file to split itself. Choose another folder to save to.");
+    EXPECT_EQ(outcome.Reason, "");
+    EXPECT_EQ(plan.PartBaseName, "untouched");
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, SplitFileOntoSourceTest,
+                         ::testing::Values(LinkRow{"FirstSymbolic", 0, true}, LinkRow{"MiddleHard", 1, false},
+                                           LinkRow{"LastSymbolic", 2, true}, LinkRow{"LastHard", 2, false}),
+                         RowName());
+
+struct ReasonRow {
+    const char* name;
+    bool sourceThere;
+    const char* saveTo; // "{dir}" stands for the test's folder
+    const char* unit;
+    const char* reason; // "{src}" stands for the source path; "" for a designed message or success
+};
+
+class PlanSplitReasonTest : public PlanSplitPathsTest, public ::testing::WithParamInterface<ReasonRow> {};
+
+// The general message keeps its words and hands on the failure behind it; a
+// designed message or a plan has no reason beside it.
+TEST_P(PlanSplitReasonTest, GeneralMessageCarriesTheFailureBehindIt) {
+    const ReasonRow& row = GetParam();
+    if (!row.sourceThere) std::filesystem::remove(source);
+    std::string saveTo = row.saveTo;
+    if (auto at = saveTo.find("{dir}"); at != std::string::npos) saveTo.replace(at, 5, dir.path());
+    const PlanOutcome outcome = PlanSplit(SplitInputs{source, saveTo, SplitMode::BySize, "1", row.unit, ""}, plan);
+    const std::string reason = replaceSource(row.reason, source);
+    EXPECT_EQ(outcome.Reason, reason);
+    if (!reason.empty()) {
+        EXPECT_EQ(outcome.Message, replaceSource(kGeneral, source));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, PlanSplitReasonTest,
+    ::testing::Values(ReasonRow{"MissingSource", false, "{dir}other.bin", "KB",
+                                "cannot measure '{src}': No such file or directory"},
+                      ReasonRow{"SaveToWithoutFolder", true, "other.bin", "KB", "path has no separator: 'other.bin'"},
+                      ReasonRow{"UnknownUnit", true, "{dir}other.bin", "kb", "division by zero"},
+                      ReasonRow{"DesignedMessage", true, "", "KB", ""},
+                      ReasonRow{"Planned", true, "{dir}other.bin", "KB", ""}),
+    RowName());

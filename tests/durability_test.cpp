@@ -1,0 +1,197 @@
+// A join with the delete option deletes a split file only once its bytes, and the
+// joined file's name, are on the disk; a wait for the disk that fails keeps the
+// split files whose bytes were not yet there and says why. Seen through the file
+// layer's watcher of disk steps.
+#include "core/file_io.h"
+#include "core/join_run.h"
+#include "core/split_planning.h"
+#include "core/split_run.h"
+#include "core/text_helpers.h"
+#include "tests/support/recording_host.h"
+#include "tests/support/row_name.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+
+using namespace kestrova;
+using namespace kestrova::testing;
+
+namespace {
+
+// Records the reason a failed copy gives before its message.
+class ExplainingHost : public RecordingHost {
+public:
+    std::vector<std::string> reasons;
+    void ExplainFailure(const std::string& reason) override { reasons.push_back(reason); }
+};
+
+// Records the disk steps for as long as it lives; `fail` answers each step with
+// 0 or the errno value it should fail with.
+class DiskSteps {
+public:
+    explicit DiskSteps(std::function<int(const DiskStep&)> fail = {}) : fail_(std::move(fail)) {
+        previous_ = WatchDiskSteps([this](const DiskStep& step) {
+            steps.push_back(step);
+            return fail_ ? fail_(step) : 0;
+        });
+    }
+    ~DiskSteps() { WatchDiskSteps(std::move(previous_)); }
+    DiskSteps(const DiskSteps&) = delete;
+    DiskSteps& operator=(const DiskSteps&) = delete;
+
+    std::vector<DiskStep> steps;
+
+    // Where the first step of `kind` on `path` is, or steps.size().
+    std::size_t find(DiskStep::Kind kind, const std::string& path) const {
+        for (std::size_t i = 0; i < steps.size(); ++i)
+            if (steps[i].kind == kind && steps[i].path == path) return i;
+        return steps.size();
+    }
+
+private:
+    std::function<int(const DiskStep&)> fail_;
+    DiskStepWatcher previous_;
+};
+
+} // namespace
+
+// How the series came to be: by a split of ours, with its checksum file, or by
+// another program (coreutils' split), as split files only.
+enum class Maker { OwnSplit, OtherProgram };
+
+constexpr int kFiles = 5;
+constexpr std::size_t kSplitLength = 4096;
+
+// A series of five split files in "parts/", to be joined into "out/".
+class JoinWithDelete : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string parts = dir.file("parts/");
+    std::string out = dir.file("out/");
+    std::string joined = out + "movie.avi";
+    std::string bytes = RandomBytes(kFiles * kSplitLength, 7);
+
+    void makeSeries(Maker maker) {
+        std::filesystem::create_directory(parts);
+        std::filesystem::create_directory(out);
+        if (maker == Maker::OtherProgram) {
+            for (int i = 0; i < kFiles; ++i) WriteFile(part(i), partBytes(i));
+            return;
+        }
+        const std::string source = dir.file("movie.avi");
+        WriteFile(source, bytes);
+        SplitPlan plan;
+        const PlanOutcome outcome = PlanSplit(
+            SplitInputs{source, parts + "movie.avi", SplitMode::ByCount, "", "", std::to_string(kFiles)}, plan);
+        ASSERT_TRUE(outcome.ok()) << outcome.Message;
+        RecordingHost splitHost;
+        ASSERT_EQ(RunSplit(plan, SpeedBufferSize("1x"), splitHost), RunResult::Completed);
+        ASSERT_TRUE(Exists(checksumFile()));
+        for (int i = 0; i < kFiles; ++i) ASSERT_EQ(ReadFile(part(i)), partBytes(i));
+    }
+
+    std::string part(int i) const { return parts + "movie.avi." + PartIndexText(i); }
+    std::string partBytes(int i) const { return bytes.substr(static_cast<std::size_t>(i) * kSplitLength, kSplitLength); }
+    std::string checksumFile() const { return parts + "movie.avi.sha256"; }
+
+    JoinOutcome join(RunHost& host) { return RunJoin(part(0), joined, true, SpeedBufferSize("1x"), host); }
+};
+
+struct SeriesRow {
+    const char* name;
+    Maker maker;
+};
+
+class DurabilityTest : public JoinWithDelete, public ::testing::WithParamInterface<SeriesRow> {
+protected:
+    void SetUp() override { makeSeries(GetParam().maker); }
+};
+
+// Each split file goes only after as many waits for the joined file's data as
+// split files had been copied into it by then, itself included.
+TEST_P(DurabilityTest, EachSplitFileIsDeletedOnlyAfterItsBytesReachedTheDisk) {
+    DiskSteps watch;
+    RecordingHost host;
+    ASSERT_EQ(join(host).result, RunResult::Completed);
+    ASSERT_EQ(ReadFile(joined), bytes);
+    for (int i = 0; i < kFiles; ++i) {
+        const std::size_t deleted = watch.find(DiskStep::Kind::Delete, part(i));
+        ASSERT_LT(deleted, watch.steps.size()) << part(i) << " was not deleted";
+        int waits = 0;
+        for (std::size_t s = 0; s < deleted; ++s)
+            if (watch.steps[s].kind == DiskStep::Kind::SyncData && watch.steps[s].path == joined) ++waits;
+        EXPECT_GE(waits, i + 1) << part(i) << " was deleted before its bytes were on the disk";
+    }
+}
+
+// The joined file is new: a power cut after the first delete must not find that
+// split file gone and the joined file's name not yet in its folder on the disk.
+TEST_P(DurabilityTest, TheJoinedFilesFolderReachesTheDiskBeforeTheFirstDelete) {
+    DiskSteps watch;
+    RecordingHost host;
+    ASSERT_EQ(join(host).result, RunResult::Completed);
+    const std::size_t firstDelete = watch.find(DiskStep::Kind::Delete, part(0));
+    ASSERT_LT(firstDelete, watch.steps.size()) << part(0) << " was not deleted";
+    EXPECT_LT(watch.find(DiskStep::Kind::SyncFolder, out), firstDelete)
+        << "the folder '" << out << "' was not flushed before a split file went";
+}
+
+INSTANTIATE_TEST_SUITE_P(Series, DurabilityTest,
+                         ::testing::Values(SeriesRow{"WithChecksumFile", Maker::OwnSplit},
+                                           SeriesRow{"SplitFilesOnly", Maker::OtherProgram}),
+                         RowName());
+
+struct FailingWaitRow {
+    const char* name;
+    Maker maker;
+    DiskStep::Kind kind; // the wait that fails: for the joined file's data, or for its folder
+    int failingWait;     // which of those waits fails, counted from 1
+};
+
+class FailingWaitTest : public JoinWithDelete, public ::testing::WithParamInterface<FailingWaitRow> {
+protected:
+    void SetUp() override { makeSeries(GetParam().maker); }
+};
+
+// The join ends with the copy's message and the system's reason; every split file
+// copied since the last wait that succeeded stays as it was, and so does the
+// series' checksum file.
+TEST_P(FailingWaitTest, KeepsTheSplitFilesNotYetOnTheDiskAndSaysWhy) {
+    const FailingWaitRow& row = GetParam();
+    const std::string waitedFor = row.kind == DiskStep::Kind::SyncData ? joined : out;
+    int waits = 0;
+    DiskSteps watch([&](const DiskStep& step) {
+        return step.kind == row.kind && step.path == waitedFor && ++waits == row.failingWait ? EIO : 0;
+    });
+    ExplainingHost host;
+    EXPECT_THROW(join(host), ApplicationEnded);
+    ASSERT_EQ(waits, row.failingWait) << "the join did not wait that often";
+    EXPECT_EQ(host.reasons, std::vector<std::string>{"cannot write to disk '" + waitedFor + "': " + std::strerror(EIO)});
+    EXPECT_EQ(host.messages, std::vector<std::string>{kJoinCopyFailedMessage});
+    // A data wait follows each copy; the folder's wait only the first.
+    const int firstKept = row.kind == DiskStep::Kind::SyncData ? row.failingWait - 1 : 0;
+    for (int i = firstKept; i < kFiles; ++i) {
+        ASSERT_TRUE(Exists(part(i))) << part(i) << " was deleted though the join failed";
+        EXPECT_EQ(ReadFile(part(i)), partBytes(i)) << part(i);
+    }
+    if (row.maker == Maker::OwnSplit) {
+        EXPECT_TRUE(Exists(checksumFile()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Waits, FailingWaitTest,
+    ::testing::Values(
+        FailingWaitRow{"FirstDataWaitWithChecksumFile", Maker::OwnSplit, DiskStep::Kind::SyncData, 1},
+        FailingWaitRow{"FirstDataWaitSplitFilesOnly", Maker::OtherProgram, DiskStep::Kind::SyncData, 1},
+        FailingWaitRow{"ThirdDataWaitWithChecksumFile", Maker::OwnSplit, DiskStep::Kind::SyncData, 3},
+        FailingWaitRow{"LastDataWaitSplitFilesOnly", Maker::OtherProgram, DiskStep::Kind::SyncData, kFiles},
+        FailingWaitRow{"FolderWaitWithChecksumFile", Maker::OwnSplit, DiskStep::Kind::SyncFolder, 1},
+        FailingWaitRow{"FolderWaitSplitFilesOnly", Maker::OtherProgram, DiskStep::Kind::SyncFolder, 1}),
+    RowName());
+
