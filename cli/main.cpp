@@ -14,7 +14,7 @@ namespace {
 const char* const kHelp =
     "Usage:\n"
     "  kestrova-cli split SOURCE (--size SIZE | --count N) [--to FOLDER_OR_PATH]\n"
-    "                     [--speed 1x|2x|3x|4x|5x] [--quiet]\n"
+    "                     [--speed 1x|2x|3x|4x|5x] [--numbering 0000|001] [--quiet]\n"
     "  kestrova-cli join FIRST_SPLIT_FILE [--to OUTPUT] [--delete]\n"
     "                    [--speed 1x|2x|3x|4x|5x] [--quiet]\n"
     "  kestrova-cli checksum FILE1 FILE2\n"
@@ -25,6 +25,8 @@ const char* const kHelp =
     "          --size   size of one split file: a whole number and a unit, K, M or G,\n"
     "                   also written KB or KiB, in any case (1K = 1024 bytes): 100MB\n"
     "          --count  number of split files instead\n"
+    "          --numbering 001  names them SOURCE.001, SOURCE.002, ... as archivers\n"
+    "                   and file managers do (default 0000)\n"
     "          --to     an existing folder to put them into, or a path in the folder\n"
     "                   to use (default: beside SOURCE); they are named after SOURCE\n"
     "join      Joins the series of FIRST_SPLIT_FILE (any of its split files, numbered\n"
@@ -68,7 +70,7 @@ struct Command {
 const std::vector<Command>& commands() {
     static const std::vector<Command> table = {
         {"split",
-         {{"size", true}, {"count", true}, {"to", true}, {"speed", true}, {"quiet", false}},
+         {{"size", true}, {"count", true}, {"to", true}, {"speed", true}, {"numbering", true}, {"quiet", false}},
          1,
          "split takes one SOURCE",
          SplitCommand},

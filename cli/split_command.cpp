@@ -23,6 +23,12 @@ int SplitCommand(const CommandLine& line) {
     in.SourcePath = WithFolder(source);
     in.SaveToPath = SplitSaveTo(line.value("to", source), source);
     in.Mode = bySize ? SplitMode::BySize : SplitMode::ByCount;
+    if (line.has("numbering")) {
+        const std::string numbering = line.value("numbering", "");
+        if (numbering != "0000" && numbering != "001")
+            return UsageError("unknown numbering '" + numbering + "'; use 0000 or 001");
+        if (numbering == "001") in.PartNumbering = Numbering::ThreeDigits;
+    }
     if (bySize) {
         const auto size = ReadSizeOption(line.value("size", ""));
         if (!size)
@@ -41,7 +47,11 @@ int SplitCommand(const CommandLine& line) {
     const bool typedDotSlash = source.starts_with("./") || line.value("to", "").starts_with("./");
     SplitPlan plan;
     const PlanOutcome outcome = PlanSplit(in, plan);
-    if (!outcome.ok()) return Refuse(AsTyped(outcome.Message, typedDotSlash));
+    if (!outcome.ok()) {
+        // The system's reason first, as for a failed copy, then the message.
+        if (!outcome.Reason.empty()) Print(Stream::Err, "kestrova-cli: " + AsTyped(outcome.Reason, typedDotSlash) + "\n");
+        return Refuse(AsTyped(outcome.Message, typedDotSlash));
+    }
     for (std::size_t i = 0; i < outcome.Summary.size(); ++i) {
         char label[32];
         std::snprintf(label, sizeof label, "%-23s ", kSplitSummaryLabels[i]);

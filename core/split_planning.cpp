@@ -61,7 +61,7 @@ double partCountBySize(double length, double size) {
 std::optional<std::string> splitFileThatIsSource(const SplitPlan& p, const std::string& sourcePath) {
     const auto source = IdentityOf(sourcePath);
     for (std::int64_t i = 0; source && i < static_cast<std::int64_t>(p.PartCount); ++i) {
-        const std::string name = SplitFileName(p.PartBaseName, i);
+        const std::string name = SplitFileName(p, i);
         if (IdentityOf(name) == source)
             return "Split file '" + name + "' is the file to split itself. Choose another folder to save to.";
     }
@@ -93,7 +93,7 @@ WritePlan writePlan(const SplitPlan& p) {
         const std::int64_t end = i + 1 < count ? PartBoundary(p, i + 1) : RoundHalfEven(p.SourceLength);
         w.largestFile = std::max(w.largestFile, end - PartBoundary(p, i));
         // An older split file of the same name goes as its new one comes, one at a time.
-        w.bytesFreed += SoleLinkLength(SplitFileName(p.PartBaseName, i));
+        w.bytesFreed += SoleLinkLength(SplitFileName(p, i));
     }
     w.bytesWritten = RoundHalfEven(p.SourceLength);
     w.bytesFreed = std::max<std::int64_t>(0, w.bytesFreed - w.largestFile);
@@ -156,6 +156,7 @@ PlanOutcome plan(const SplitInputs& in, SplitPlan& p) {
 
     p.PartBaseName = DirectoryPart(in.SaveToPath) + fGetFileNameFromPath(in.SourcePath);
     p.SourcePath = in.SourcePath;
+    p.PartNumbering = in.PartNumbering;
     if (const auto clash = splitFileThatIsSource(p, in.SourcePath)) return refused(*clash);
     if (const auto clash = foreignChecksumFile(p)) return refused(*clash);
     if (const auto why = FolderRefusal(writePlan(p))) return refused(*why);

@@ -19,6 +19,7 @@ struct SplitInputs {
     std::string SizeText;  // size of one split file, in UnitText (BySize)
     std::string UnitText;  // "KB", "MB" or "GB"
     std::string CountText; // number of split files (ByCount)
+    Numbering PartNumbering = Numbering::FourDigits;
 };
 
 // The six texts of a split summary, in the order of their labels.

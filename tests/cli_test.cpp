@@ -76,7 +76,9 @@ TEST_F(CliTest, RefusedInputsExitThreeWithTheMessage) {
     EXPECT_EQ(cli({"split", dir.file("src.bin"), "--size", "1.5KB"}), 3);
     EXPECT_EQ(err, "Only integer values allowed for split size.\n");
     EXPECT_EQ(cli({"split", dir.file("missing"), "--count", "2"}), 3);
-    EXPECT_EQ(err, "File '" + dir.file("missing") + "' not found or some unexpected error.\n");
+    // The system's reason comes first, as for a failed copy.
+    EXPECT_EQ(err, "kestrova-cli: cannot measure '" + dir.file("missing") + "': No such file or directory\n" +
+                       "File '" + dir.file("missing") + "' not found or some unexpected error.\n");
     EXPECT_FALSE(Exists(dir.file("src.bin.0000")));
 }
 
@@ -346,11 +348,13 @@ TEST_F(CliTest, EmptyPathsAreRefusedWithTheirMessage) {
 
 TEST_F(CliTest, MessagesShowPathsAsTyped) {
     EXPECT_EQ(cli({"split", "nosuch", "--count", "2"}), 3);
-    EXPECT_EQ(err, "File 'nosuch' not found or some unexpected error.\n");
+    EXPECT_EQ(err, "kestrova-cli: cannot measure 'nosuch': No such file or directory\n"
+                   "File 'nosuch' not found or some unexpected error.\n");
     EXPECT_EQ(cli({"join", "nosuch.0000"}), 3);
     EXPECT_EQ(err, "Split file 'nosuch.0000' not found. Nothing was joined.\n");
     EXPECT_EQ(cli({"split", "./nosuch", "--count", "2"}), 3);
-    EXPECT_EQ(err, "File './nosuch' not found or some unexpected error.\n");
+    EXPECT_EQ(err, "kestrova-cli: cannot measure './nosuch': No such file or directory\n"
+                   "File './nosuch' not found or some unexpected error.\n");
 }
 
 TEST_F(CliTest, AnEndlessCountIsRefusedWithoutRawNumbers) {

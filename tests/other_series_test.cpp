@@ -159,3 +159,23 @@ TEST_F(OtherSeriesTest, CheckFileOfAnotherFileIsRefused) {
     EXPECT_EQ(result.err, "The check file 'film.mkv.crc' can not be used: it describes '../../etc/passwd', not "
                           "'film.mkv'. Nothing was joined.\n");
 }
+
+TEST_F(OtherSeriesTest, SplitNumberedFromOneJoinsBackWithCatAndChecksWithSha256sum) {
+    EXPECT_EQ(cli({"split", dir.file("film.mkv"), "--count", "3", "--numbering", "001", "--to", dir.file("p/")}), 3)
+        << "no such folder yet";
+    std::filesystem::create_directory(dir.file("p"));
+    ASSERT_EQ(cli({"split", dir.file("film.mkv"), "--count", "3", "--numbering=001", "--to", dir.file("p/")}), 0)
+        << result.err;
+    EXPECT_EQ(RunProgram("/usr/bin/sh", {"-c", "ls"}, dir.file("p")).out,
+              "film.mkv.001\nfilm.mkv.002\nfilm.mkv.003\nfilm.mkv.sha256\n");
+    EXPECT_EQ(RunProgram("/usr/bin/sh", {"-c", "cat film.mkv.0*"}, dir.file("p")).out, bytes);
+    EXPECT_EQ(RunProgram("/usr/bin/sha256sum", {"-c", "film.mkv.sha256"}, dir.file("p")).status, 0);
+    // And our join takes it, checked against its own checksum file.
+    std::string damaged = ReadFile(dir.file("p/film.mkv.002"));
+    damaged[0] ^= 1;
+    WriteFile(dir.file("p/film.mkv.002"), damaged);
+    EXPECT_EQ(cli({"join", dir.file("p/film.mkv.003"), "--to", output}), 1);
+    EXPECT_NE(result.err.find("Split file '" + dir.file("p/film.mkv.002") + "' is damaged"), std::string::npos)
+        << result.err;
+    EXPECT_EQ(cli({"split", dir.file("film.mkv"), "--count", "3", "--numbering", "01"}), 2);
+}
