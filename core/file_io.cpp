@@ -117,13 +117,16 @@ void File::Seek(std::int64_t offset) {
     if (::lseek(fd_, offset, SEEK_SET) < 0) fail("seek in", errno);
 }
 
-std::size_t File::ReadAt(char* buffer, std::size_t n, std::int64_t offset) const {
+// Reads until `n` bytes are in or the file ends, each call through `once(done)`;
+// sets `error` and stops when a call fails other than by an interruption.
+template <typename Once> static std::size_t readUntilFull(std::size_t n, Once once, int& error) {
     std::size_t done = 0;
     while (done < n) {
-        ssize_t got = ::pread(fd_, buffer + done, n - done, offset + static_cast<std::int64_t>(done));
+        const ssize_t got = once(done);
         if (got < 0) {
             if (errno == EINTR) continue;
-            fail("read", errno);
+            error = errno;
+            break;
         }
         if (got == 0) break;
         done += static_cast<std::size_t>(got);
@@ -131,17 +134,19 @@ std::size_t File::ReadAt(char* buffer, std::size_t n, std::int64_t offset) const
     return done;
 }
 
+std::size_t File::ReadAt(char* buffer, std::size_t n, std::int64_t offset) const {
+    int error = 0;
+    const std::size_t done = readUntilFull(n, [&](std::size_t at) {
+        return ::pread(fd_, buffer + at, n - at, offset + static_cast<std::int64_t>(at));
+    }, error);
+    if (error) fail("read", error);
+    return done;
+}
+
 std::size_t File::ReadFull(char* buffer, std::size_t n) {
-    std::size_t done = 0;
-    while (done < n) {
-        ssize_t got = ::read(fd_, buffer + done, n - done);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            fail("read", errno);
-        }
-        if (got == 0) break;
-        done += static_cast<std::size_t>(got);
-    }
+    int error = 0;
+    const std::size_t done = readUntilFull(n, [&](std::size_t at) { return ::read(fd_, buffer + at, n - at); }, error);
+    if (error) fail("read", error);
     return done;
 }
 

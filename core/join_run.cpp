@@ -3,6 +3,7 @@
 #include "core/digest.h"
 #include "core/file_io.h"
 #include "core/series_checksums.h"
+#include "core/run_guard.h"
 #include "core/series_guard.h"
 #include "core/target_checks.h"
 #include "core/text_helpers.h"
@@ -288,15 +289,15 @@ std::string undeletedNote(const std::vector<std::string>& files) {
 class JoinRun {
 public:
     JoinRun(const JoinPlan& plan, const std::string& outputPath, bool deleteSplitFiles, std::int32_t bufferSize,
-            RunHost& host, std::optional<SeriesLock>& lock)
+            RunHost& host, RunGuard& guard)
         : plan_(plan), outputPath_(outputPath), deleteSplitFiles_(deleteSplitFiles), bufferSize_(bufferSize),
-          host_(host), lock_(lock), position_(plan.joinedBytes + 1) {
+          host_(host), guard_(guard), position_(plan.joinedBytes + 1) {
         for (std::int64_t i = plan.first; i < plan.count; ++i) runLength_ += lengthOr0(plan.series.fileName(i));
     }
 
     // A resumed join first cuts what an interrupted copy left after the checked bytes.
     void begin() {
-        if (plan_.joinedBytes > 0) guarded([&] { File::OpenWrite(outputPath_).CutTo(plan_.joinedBytes); });
+        if (plan_.joinedBytes > 0) guard_.Run([&] { File::OpenWrite(outputPath_).CutTo(plan_.joinedBytes); });
     }
 
     // Copies split file n, checks it and deletes it when asked; the message why the
@@ -307,7 +308,7 @@ public:
         const std::int64_t expectedLength = lengthOr0(name);
         std::int64_t length = 0;
         FileStamp copied;
-        guarded([&] {
+        guard_.Run([&] {
             // With the delete option the joined bytes must be on disk before their
             // only other copy goes.
             length = AppendToJoinedFile(name, outputPath_, position_, bufferSize_, deleteSplitFiles_,
@@ -316,19 +317,19 @@ public:
                                         },
                                         &copied);
             if (plan_.checks.wholeHashes.empty()) return;
-            if (!whole_) {
-                whole_.emplace(outputPath_, plan_.kind);
-                whole_->Add(0, plan_.joinedBytes);
+            if (!guard_.whole) {
+                guard_.whole.emplace(outputPath_, plan_.kind);
+                guard_.whole->Add(0, plan_.joinedBytes);
             }
-            whole_->Add(position_ - 1, length);
+            guard_.whole->Add(position_ - 1, length);
         });
         if (const std::string* expected = plan_.hashOf(n)) {
             std::string actual;
-            guarded([&] { actual = DigestOfRange(File::OpenRead(outputPath_), position_ - 1, length, plan_.kind); });
+            guard_.Run([&] { actual = DigestOfRange(File::OpenRead(outputPath_), position_ - 1, length, plan_.kind); });
             if (actual != *expected) {
                 // The joined file keeps only checked bytes, so that a join of a mended
                 // series can go on from here.
-                guarded([&] { File::OpenWrite(outputPath_).CutTo(position_ - 1); });
+                guard_.Run([&] { File::OpenWrite(outputPath_).CutTo(position_ - 1); });
                 return "Split file '" + name + "' is damaged: its " + kindName() +
                        " does not match the checksum file '" +
                        entryName(plan_.checksumPath) + "'. The join stopped; no split file from '" +
@@ -350,13 +351,13 @@ public:
     std::optional<std::string> checkWhole() {
         if (plan_.checks.wholeHashes.empty()) return std::nullopt;
         std::string actual;
-        guarded([&] {
-            if (!whole_) {
+        guard_.Run([&] {
+            if (!guard_.whole) {
                 // Nothing was copied: an empty series, or every split file was joined before.
-                whole_.emplace(outputPath_, plan_.kind);
-                whole_->Add(0, plan_.joinedBytes);
+                guard_.whole.emplace(outputPath_, plan_.kind);
+                guard_.whole->Add(0, plan_.joinedBytes);
             }
-            actual = whole_->Finish();
+            actual = guard_.whole->Finish();
         });
         for (const std::string& expected : plan_.checks.wholeHashes)
             if (actual != expected)
@@ -402,28 +403,16 @@ private:
         }
     }
 
-    template <typename Step> void guarded(Step step) {
-        try {
-            step();
-        } catch (const std::exception& e) {
-            // The application ends without unwinding: let go of the thread and the lock first.
-            whole_.reset();
-            lock_.reset();
-            EndAfterCopyFailure(host_, kJoinCopyFailedMessage, e);
-        }
-    }
-
     const JoinPlan& plan_;
     const std::string& outputPath_;
     const bool deleteSplitFiles_;
     const std::int32_t bufferSize_;
     RunHost& host_;
-    std::optional<SeriesLock>& lock_;
+    RunGuard& guard_;
     std::int64_t position_;
     std::int64_t runDone_ = 0;
     std::int64_t runLength_ = 0;
     std::vector<std::pair<std::string, FileStamp>> deferred_; // to delete once the whole file is checked
-    std::optional<BackgroundDigest> whole_;
 };
 
 } // namespace
@@ -439,32 +428,23 @@ JoinOutcome RunJoin(const std::string& firstSplitPath, const std::string& output
     }
     JoinPlan plan(std::get<SeriesNaming>(recognised));
     const std::string partBaseName = plan.series.naming.base();
-    std::optional<SeriesLock> lock;
-    try {
-        lock.emplace(partBaseName);
-    } catch (const FileError& e) {
-        EndAfterCopyFailure(host, kJoinCopyFailedMessage, e);
-    }
-    if (!lock->held()) {
+    RunGuard guard(host, kJoinCopyFailedMessage);
+    guard.Run([&] { guard.lock.emplace(partBaseName); });
+    if (!guard.lock->held()) {
         host.ShowMessage(SeriesInUseMessage(partBaseName));
         host.CloseWindow();
         return outcome;
     }
     std::optional<std::string> why;
-    try {
-        why = planJoin(plan, outputPath, deleteSplitFiles);
-    } catch (const FileError& e) {
-        // A split file that vanished or changed while the join was being planned.
-        lock.reset();
-        EndAfterCopyFailure(host, kJoinCopyFailedMessage, e);
-    }
+    // A split file that vanishes or changes while the join is planned fails as its copy would.
+    guard.Run([&] { why = planJoin(plan, outputPath, deleteSplitFiles); });
     if (why) {
         host.ShowMessage(*why);
         host.CloseWindow();
         return outcome;
     }
 
-    JoinRun run(plan, outputPath, deleteSplitFiles, bufferSize, host, lock);
+    JoinRun run(plan, outputPath, deleteSplitFiles, bufferSize, host, guard);
     run.begin();
     std::optional<std::string> failure;
     outcome.result = RunResult::Completed;

@@ -3,6 +3,7 @@
 #include "core/digest.h"
 #include "core/file_io.h"
 #include "core/series_checksums.h"
+#include "core/run_guard.h"
 #include "core/series_guard.h"
 #include "core/text_helpers.h"
 
@@ -47,12 +48,13 @@ class SplitRun {
 public:
     SplitRun(const SplitPlan& plan, std::int32_t bufferSize, RunHost& host)
         : plan_(plan), bufferSize_(bufferSize), host_(host), record_(plannedRecord(plan)),
-          checksumPath_(ChecksumFileName(plan.PartBaseName)), tag_(SeriesTag(plan.PartBaseName)) {}
+          checksumPath_(ChecksumFileName(plan.PartBaseName)), tag_(SeriesTag(plan.PartBaseName)),
+          guard_(host, kSplitCopyFailedMessage) {}
 
     // The series' lock, held until the run ends: false when another run holds it.
     bool lock() {
-        guarded([&] { lock_.emplace(plan_.PartBaseName); });
-        if (!lock_->held()) return false;
+        guard_.Run([&] { guard_.lock.emplace(plan_.PartBaseName); });
+        if (!guard_.lock->held()) return false;
         RemoveLeftoverTemporaries(plan_.PartBaseName);
         return true;
     }
@@ -60,10 +62,10 @@ public:
     // The checksum file, marked incomplete, comes first: a series stopped or
     // failed part-way is then known as such.
     void begin() {
-        guarded([&] {
+        guard_.Run([&] {
             ReplaceFileWithText(checksumPath_, ChecksumFileText(record_), tag_);
-            whole_.emplace(plan_.SourcePath);
-            whole_->Add(0, record_.sourceLength);
+            guard_.whole.emplace(plan_.SourcePath);
+            guard_.whole->Add(0, record_.sourceLength);
         });
     }
 
@@ -71,7 +73,7 @@ public:
         const std::string name = SplitFileName(plan_, i);
         const std::int64_t start = PartBoundary(plan_, i);
         const std::int64_t length = record_.fileLengths[static_cast<std::size_t>(i)];
-        guarded([&] {
+        guard_.Run([&] {
             CopyRangeToFile(plan_.SourcePath, name, start + 1, start + length, bufferSize_,
                             [&](std::int64_t done) {
                                 host_.ReportBytes({done, length, start + done, record_.sourceLength});
@@ -87,37 +89,23 @@ public:
     // Every split file is written: once they are on the disk, the checksum file is
     // replaced by the complete one, and its folder (their names too) flushed.
     void complete() {
-        guarded([&] {
+        guard_.Run([&] {
             const auto count = static_cast<std::int64_t>(record_.fileLengths.size());
             for (std::int64_t i = 0; i < count; ++i) File::OpenRead(SplitFileName(plan_, i)).SyncData();
-            record_.sourceHash = whole_->Finish();
+            record_.sourceHash = guard_.whole->Finish();
             record_.complete = true;
             ReplaceFileWithText(checksumPath_, ChecksumFileText(record_), tag_);
         });
     }
 
 private:
-    // Runs a step; a failure ends the application as a failed copy does, once the
-    // digest's thread has stopped.
-    template <typename Step> void guarded(Step step) {
-        try {
-            step();
-        } catch (const std::exception& e) {
-            // The application ends without unwinding: let go of the thread and the lock first.
-            whole_.reset();
-            lock_.reset();
-            EndAfterCopyFailure(host_, kSplitCopyFailedMessage, e);
-        }
-    }
-
     const SplitPlan& plan_;
     const std::int32_t bufferSize_;
     RunHost& host_;
     SeriesRecord record_;
     const std::string checksumPath_;
     const std::string tag_;
-    std::optional<SeriesLock> lock_;
-    std::optional<BackgroundDigest> whole_;
+    RunGuard guard_;
 };
 
 } // namespace

@@ -1,0 +1,40 @@
+// What a split or join run holds while it works: its series' lock and the thread
+// that digests the whole file. A failed step ends the application as a failed copy
+// does, and that ending does not unwind, so the guard lets go of both first.
+#pragma once
+
+#include "core/block_copy.h"
+#include "core/digest.h"
+#include "core/series_guard.h"
+
+#include <exception>
+#include <optional>
+
+namespace kestrova {
+
+class RunGuard {
+public:
+    // `failureMessage`: the message a failed step shows before the application ends.
+    RunGuard(RunHost& host, const char* failureMessage) : host_(host), failureMessage_(failureMessage) {}
+
+    std::optional<SeriesLock> lock;
+    std::optional<BackgroundDigest> whole;
+
+    // Runs the step; on any failure lets go of the thread and the lock and ends
+    // the application through the host.
+    template <typename Step> void Run(Step step) {
+        try {
+            step();
+        } catch (const std::exception& e) {
+            whole.reset();
+            lock.reset();
+            EndAfterCopyFailure(host_, failureMessage_, e);
+        }
+    }
+
+private:
+    RunHost& host_;
+    const char* failureMessage_;
+};
+
+} // namespace kestrova
