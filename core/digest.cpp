@@ -91,7 +91,7 @@ std::string DigestOfRange(const File& file, std::int64_t offset, std::int64_t le
 }
 
 BackgroundDigest::BackgroundDigest(const std::string& path, Digest::Kind kind)
-    : file_(std::make_unique<File>(File::OpenRead(path))), digest_(kind),
+    : file_(std::make_unique<File>(File::OpenRead(path))), kind_(kind), digest_(kind),
       thread_([this](std::stop_token stop) { work(stop); }) {}
 
 BackgroundDigest::~BackgroundDigest() {
@@ -102,7 +102,15 @@ BackgroundDigest::~BackgroundDigest() {
 void BackgroundDigest::Add(std::int64_t offset, std::int64_t length) {
     {
         std::lock_guard lock(mutex_);
-        ranges_.emplace_back(offset, length);
+        ranges_.push_back({offset, length, false});
+    }
+    changed_.notify_all();
+}
+
+void BackgroundDigest::EndPart() {
+    {
+        std::lock_guard lock(mutex_);
+        ranges_.push_back({0, 0, true});
     }
     changed_.notify_all();
 }
@@ -118,10 +126,15 @@ std::string BackgroundDigest::Finish() {
     return digest_.Hex();
 }
 
+std::vector<std::string> BackgroundDigest::FinishParts() {
+    Finish();
+    return parts_;
+}
+
 void BackgroundDigest::work(std::stop_token stop) {
     try {
         for (;;) {
-            std::pair<std::int64_t, std::int64_t> range;
+            Range range;
             {
                 std::unique_lock lock(mutex_);
                 if (!changed_.wait(lock, stop, [this] { return !ranges_.empty() || finishing_; })) return;
@@ -129,7 +142,12 @@ void BackgroundDigest::work(std::stop_token stop) {
                 range = ranges_.front();
                 ranges_.pop_front();
             }
-            if (!digestRange(*file_, range.first, range.second, digest_, stop)) return;
+            if (range.endsPart) {
+                parts_.push_back(digest_.Hex());
+                digest_ = Digest(kind_);
+            } else if (!digestRange(*file_, range.offset, range.length, digest_, stop)) {
+                return;
+            }
         }
     } catch (...) {
         failure_ = std::current_exception();

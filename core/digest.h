@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 typedef struct evp_md_ctx_st EVP_MD_CTX;
 
@@ -56,18 +57,31 @@ public:
     BackgroundDigest& operator=(const BackgroundDigest&) = delete;
 
     void Add(std::int64_t offset, std::int64_t length);
-    // Waits until every range added is digested and returns the digest in hex.
-    // Throws what the thread met (a failed or short read).
+    // Ends the digest of the ranges added since the last EndPart (a part), and
+    // starts a new one for the ranges added after.
+    void EndPart();
+    // Waits until every range added is digested and returns the digest in hex of
+    // the ranges added after the last EndPart. Throws what the thread met (a
+    // failed or short read).
     std::string Finish();
+    // The same, returning the digest of each part ended by EndPart, in order.
+    std::vector<std::string> FinishParts();
 
 private:
+    struct Range {
+        std::int64_t offset;
+        std::int64_t length;
+        bool endsPart;
+    };
     void work(std::stop_token stop);
 
     std::unique_ptr<File> file_;
+    Digest::Kind kind_;
     Digest digest_;
+    std::vector<std::string> parts_;
     std::mutex mutex_;
     std::condition_variable_any changed_;
-    std::deque<std::pair<std::int64_t, std::int64_t>> ranges_;
+    std::deque<Range> ranges_;
     bool finishing_ = false;
     std::exception_ptr failure_;
     std::jthread thread_; // last: it starts when everything above is ready

@@ -1,5 +1,5 @@
-// What a split or join run holds while it works: its series' lock and the thread
-// that digests the whole file. A failed step ends the application as a failed copy
+// What a split or join run holds while it works: its series' lock and the threads
+// that digest the whole file and its parts. A failed step ends the application as a failed copy
 // does, and that ending does not unwind, so the guard lets go of both first.
 #pragma once
 
@@ -19,14 +19,16 @@ public:
 
     std::optional<SeriesLock> lock;
     std::optional<BackgroundDigest> whole;
+    std::optional<BackgroundDigest> parts;
 
-    // Runs the step; on any failure lets go of the thread and the lock and ends
+    // Runs the step; on any failure lets go of the threads and the lock and ends
     // the application through the host.
     template <typename Step> void Run(Step step) {
         try {
             step();
         } catch (const std::exception& e) {
             whole.reset();
+            parts.reset();
             lock.reset();
             EndAfterCopyFailure(host_, failureMessage_, e);
         }

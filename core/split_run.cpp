@@ -66,6 +66,7 @@ public:
             ReplaceFileWithText(checksumPath_, ChecksumFileText(record_), tag_);
             guard_.whole.emplace(plan_.SourcePath);
             guard_.whole->Add(0, record_.sourceLength);
+            guard_.parts.emplace(plan_.SourcePath);
         });
     }
 
@@ -79,9 +80,10 @@ public:
                                 host_.ReportBytes({done, length, start + done, record_.sourceLength});
                             },
                             tag_);
-            // The digest of what was written, read back while it is still in memory.
-            const File written = File::OpenRead(name);
-            record_.fileHashes.push_back(DigestOfRange(written, 0, length));
+            // Each split file's bytes are digested from the source, which is in
+            // memory now, while the next one is copied.
+            guard_.parts->Add(start, length);
+            guard_.parts->EndPart();
         });
         host_.ReportProgress(ProgressText(i + 1, plan_.PartCount), ProgressPercent(i + 1, plan_.PartCount));
     }
@@ -92,6 +94,7 @@ public:
         guard_.Run([&] {
             const auto count = static_cast<std::int64_t>(record_.fileLengths.size());
             for (std::int64_t i = 0; i < count; ++i) File::OpenRead(SplitFileName(plan_, i)).SyncData();
+            record_.fileHashes = guard_.parts->FinishParts();
             record_.sourceHash = guard_.whole->Finish();
             record_.complete = true;
             ReplaceFileWithText(checksumPath_, ChecksumFileText(record_), tag_);
