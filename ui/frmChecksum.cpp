@@ -4,12 +4,15 @@
 #include "ui/clickable_label.h"
 #include "ui/common_dialog.h"
 #include "ui/file_choice.h"
+#include "ui/run_worker.h"
 
 #include <QLineEdit>
 
+#include <memory>
+
 namespace kestrova {
 
-frmChecksum::frmChecksum() : MainWindow(Kind::Task, "Checksum") {
+frmChecksum::frmChecksum() : MainWindow(Kind::Task, "Checksum"), worker_(new RunWorker(this)) {
     const QFont label = Verdana(8.25);
     const QFont path = Tahoma(8.25);
     const QFont result = Verdana(8.25, Bold);
@@ -56,12 +59,24 @@ void frmChecksum::BrowseSecondFile_Click() {
     ChooseFileShowingSize(*opnsav, "Kestrova! - Second File Checksum...", savefile, Label17);
 }
 
+bool frmChecksum::Summing() const { return worker_->Running(); }
+
 void frmChecksum::Start_Click() {
-    const ChecksumOutcome outcome =
-        RunChecksum(openfile->text().toStdString(), savefile->text().toStdString());
+    // A Start while the sums are being computed is not taken.
+    if (worker_->Running()) return;
+    auto outcome = std::make_shared<ChecksumOutcome>();
+    worker_->Start(
+        [outcome, first = openfile->text().toStdString(), second = savefile->text().toStdString()] {
+            *outcome = RunChecksum(first, second);
+        },
+        [this, outcome] { ShowOutcome(*outcome); });
+}
+
+void frmChecksum::ShowOutcome(const ChecksumOutcome& outcome) {
     if (outcome.FirstText) splsize->setText(QString::fromStdString(*outcome.FirstText));
     if (outcome.SecondText) splnum->setText(QString::fromStdString(*outcome.SecondText));
     if (outcome.MessageText) ShowMessage(QString::fromStdString(*outcome.MessageText));
+    emit checksumShown();
 }
 
 } // namespace kestrova
