@@ -13,6 +13,7 @@ namespace kestrova {
 DialogWindow::DialogWindow(QWidget* parent, const Twips& clientArea, const Twips& titleBand,
                            const QString& title, const Twips& titlePlace)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
+    setPalette(DesignPalette(kDialogBodyColour));
     Picture1 = NewBand(this, "Picture1", titleBand, kTitleBandColour);
     Label1 = NewLabel(Picture1, "Label1", titlePlace, title, Verdana(15.75, Bold | Italic),
                       ButtonTextColour());

@@ -33,6 +33,7 @@ MainWindow::MainWindow(Kind kind, const QString& pageTitle) : kind_(kind) {
     const QFont page = Verdana(20.25, Italic);
     const QFont date = Verdana(14.25);
     const auto NewClickable = NewWhiteLabel<ClickableLabel>;
+    setPalette(DesignPalette(kMainBodyColour));
 
     // control               in        name           left  top   width  height  look
     Picture1 = NewBand(      this,     "Picture1",    {0,    0,    11610, 975}, kHeaderBandColour);
