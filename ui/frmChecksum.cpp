@@ -49,6 +49,15 @@ frmChecksum::frmChecksum() : MainWindow(Kind::Task, "Checksum"), worker_(new Run
     connect(Picture8, &ClickableLabel::clicked, this, &frmChecksum::BrowseSecondFile_Click);
     connect(Picture11, &ClickableLabel::clicked, this, &frmChecksum::Start_Click);
     connect(Label14, &ClickableLabel::clicked, this, &frmChecksum::Start_Click);
+
+    openfile->setAccessibleName(Label11->text());
+    Picture5->TakeKeyboard("Browse for the first file");
+    savefile->setAccessibleName(Label12->text());
+    Picture8->TakeKeyboard("Browse for the second file");
+    splsize->setAccessibleName(Label13->text());
+    splnum->setAccessibleName(Label4->text());
+    Picture11->TakeKeyboard(Label14->text());
+    SetKeyboardOrder({openfile, Picture5, savefile, Picture8, splsize, splnum, Picture11});
 }
 
 void frmChecksum::BrowseFirstFile_Click() {

@@ -72,6 +72,14 @@ frmJoin::frmJoin() : MainWindow(Kind::Task, "Join Files") {
     connect(Picture8, &ClickableLabel::clicked, this, &frmJoin::BrowseSaveTo_Click);
     connect(Picture11, &ClickableLabel::clicked, this, &frmJoin::Start_Click);
     connect(Label14, &ClickableLabel::clicked, this, &frmJoin::Start_Click);
+
+    openfile->setAccessibleName(Label11->text());
+    Picture5->TakeKeyboard("Browse for the first split file");
+    savefile->setAccessibleName(Label12->text());
+    Picture8->TakeKeyboard("Browse for where to save the joined file");
+    Combo2->setAccessibleName(Label13->text());
+    Picture11->TakeKeyboard(Label14->text());
+    SetKeyboardOrder({openfile, Picture5, savefile, Picture8, Check1, Combo2, Picture11});
 }
 
 void frmJoin::ShowMessage(const QString& text) { frmJoinMsg::ShowMessage(text, this); }

@@ -61,6 +61,18 @@ frmSplit::frmSplit() : MainWindow(Kind::Task, "Split Files") {
     connect(Label14, &ClickableLabel::clicked, this, &frmSplit::Start_Click);
 
     splnum->setReadOnly(true);
+
+    openfile->setAccessibleName(Label11->text());
+    Picture5->TakeKeyboard("Browse for the file to split");
+    savefile->setAccessibleName(Label12->text());
+    Picture8->TakeKeyboard("Browse for where to save the split files");
+    splsize->setAccessibleName(Label13->text());
+    Combo1->setAccessibleName("Unit of the split size");
+    splnum->setAccessibleName(Label2_0->text());
+    Combo2->setAccessibleName(Label4->text());
+    Picture11->TakeKeyboard(Label14->text());
+    SetKeyboardOrder({openfile, Picture5, savefile, Picture8, splsize, Combo1, splnum, Combo2,
+                      Picture11});
 }
 
 void frmSplit::BrowseSource_Click() {

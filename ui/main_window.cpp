@@ -57,11 +57,24 @@ MainWindow::MainWindow(Kind kind, const QString& pageTitle) : kind_(kind) {
                                     ToPixels(kClientArea).size(), screen()->availableGeometry()));
 
     connect(Label15, &ClickableLabel::clicked, this, &MainWindow::WebLink_Click);
+    Label15->TakeKeyboard(Label15->text(), ClickableLabel::Kind::Link);
+    setAccessibleName("Kestrova! - " + pageTitle);
 
     Label3->setText(QString::fromStdString(DateCaption()));
     Label3->setAlignment(Qt::AlignRight | Qt::AlignTop);
     Label3->adjustSize();
     Label3->move(ToPixels(kDateRightEdge) - Label3->width(), Label3->y());
+}
+
+void MainWindow::SetKeyboardOrder(std::initializer_list<QWidget*> controls) {
+    QWidget* last = nullptr;
+    for (QWidget* control : controls) {
+        if (last) setTabOrder(last, control);
+        last = control;
+    }
+    // The header's link comes last, after the window's own controls.
+    if (last) setTabOrder(last, Label15);
+    if (controls.size() > 0) (*controls.begin())->setFocus();
 }
 
 void MainWindow::ShowMessage(const QString& text) { frmSplitMsg::ShowMessage(text, this); }

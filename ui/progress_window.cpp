@@ -39,6 +39,9 @@ ProgressWindow::ProgressWindow(QWidget* parent, const QString& title, int stopLe
     vbalProgressBar1->setPalette(text);
 
     Picture2->setToolTip("Stop...");
+    Picture2->TakeKeyboard("Stop");
+    // The window opens with Stop, its one button, focused.
+    Picture2->setFocus();
     connect(Picture2, &ClickableLabel::clicked, this, &ProgressWindow::Picture2_Click);
 
     Timer1 = new QTimer(Picture1);

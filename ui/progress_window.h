@@ -66,7 +66,8 @@ protected:
                    QLineEdit* savefile);
 
     // A run of the split or join: what it needs is read from the task window's
-    // controls here, on the window's thread; the run itself goes on the worker's.
+    // controls here, on the window's thread, and copied into the run, which goes
+    // on the worker's thread and may outlive the subclass's part of the window.
     using Run = std::function<void(RunHost& host)>;
     virtual Run PrepareRun() = 0;
     // Shows the text in the task window's message dialog, modally.

@@ -312,10 +312,17 @@ private slots:
     // Start returns at once; the results come when the sums are done, and a
     // Start meanwhile is not taken.
     void aStartWhileSummingIsNotTaken() {
-        WriteBytes(In("one.bin"), "abc");
-        WriteBytes(In("two.bin"), "xyz");
-        window->openfile->setText(In("one.bin"));
-        window->savefile->setText(In("two.bin"));
+        const QString memory = "/dev/shm";
+        if (QStorageInfo(memory).fileSystemType() != "tmpfs")
+            QSKIP("needs a tmpfs at /dev/shm, where files of holes are read at memory speed");
+        QTemporaryDir big(memory + "/kestrova-test-XXXXXX");
+        QVERIFY(big.isValid());
+        QFile holes(big.filePath("holes.bin"));
+        // Holes: 3 GiB to read, long enough to click again meanwhile, yet no memory taken.
+        QVERIFY(holes.open(QIODevice::WriteOnly) && holes.resize(qint64(3) << 30));
+        WriteBytes(In("xyz.bin"), "xyz");
+        window->openfile->setText(holes.fileName());
+        window->savefile->setText(In("xyz.bin"));
         QSignalSpy shown(window.get(), &frmChecksum::checksumShown);
         int messages = 0;
         DialogWatch<MessageDialog> watch([&](MessageDialog* dialog) {
@@ -326,14 +333,17 @@ private slots:
         Click(window->Picture11);
         QVERIFY(window->Summing());
         QVERIFY(window->splsize->text().isEmpty());
-        // Another file now would show its sum if this Start were taken.
-        window->openfile->setText(In("two.bin"));
-        Click(window->Label14);
-        Click(window->Picture11);
+        // Another file now would show its sum if a Start were taken.
+        window->openfile->setText(In("xyz.bin"));
+        for (QWidget* start : {static_cast<QWidget*>(window->Label14),
+                               static_cast<QWidget*>(window->Picture11)}) {
+            QVERIFY(window->Summing());
+            Click(start);
+        }
 
-        QTRY_COMPARE(shown.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 1, 60000);
         QVERIFY(!window->Summing());
-        QCOMPARE(window->splsize->text(), QString("294"));
+        QCOMPARE(window->splsize->text(), QString("0"));
         QCOMPARE(window->splnum->text(), QString("363"));
         QCoreApplication::processEvents();
         QCOMPARE(shown.count(), 1);

@@ -201,9 +201,11 @@ public:
 
 protected:
     Run PrepareRun() override {
-        return [this](RunHost& host) {
+        // The run holds its own copy of the script: a run may go on while this
+        // class's part of the window is already gone.
+        return [this, script = script_](RunHost& host) {
             ranOffTheWindowThread = QThread::currentThread() != thread();
-            script_(host);
+            script(host);
         };
     }
     void ShowTaskMessage(const QString&) override {
