@@ -105,6 +105,13 @@ void SetUpInputBox(QLineEdit* box, const char* name, const Twips& place, const Q
     box->setGeometry(ToPixels(place));
     box->setFont(font);
     if (maxLength > 0) box->setMaxLength(maxLength);
+    // A pasted path often ends in a line break, which no file name holds.
+    QObject::connect(box, &QLineEdit::textEdited, box, [box](const QString& text) {
+        if (!text.contains('\n') && !text.contains('\r')) return;
+        QString trimmed = text;
+        trimmed.remove('\r').remove('\n');
+        box->setText(trimmed);
+    });
 }
 
 void SetUpLabel(QLabel* label, const char* name, const Twips& place, const QString& text,

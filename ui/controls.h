@@ -77,6 +77,7 @@ QLineEdit* NewTextBox(QWidget* container, const char* name, const Twips& place,
                       const QString& text, const QFont& font, QColor background);
 
 // An empty, framed text box for the user's input; `maxLength` 0 sets no limit.
+// Line breaks typed or pasted into it are dropped.
 template <class Box = QLineEdit>
 Box* NewInputBox(QWidget* container, const char* name, const Twips& place, const QFont& font,
                  int maxLength = 0);

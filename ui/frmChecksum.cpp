@@ -4,6 +4,7 @@
 #include "ui/clickable_label.h"
 #include "ui/common_dialog.h"
 #include "ui/file_choice.h"
+#include "ui/file_drop.h"
 #include "ui/run_worker.h"
 
 #include <QLineEdit>
@@ -49,6 +50,13 @@ frmChecksum::frmChecksum() : MainWindow(Kind::Task, "Checksum"), worker_(new Run
     connect(Picture8, &ClickableLabel::clicked, this, &frmChecksum::BrowseSecondFile_Click);
     connect(Picture11, &ClickableLabel::clicked, this, &frmChecksum::Start_Click);
     connect(Label14, &ClickableLabel::clicked, this, &frmChecksum::Start_Click);
+
+    new FileDrop(this, openfile, {openfile, savefile}, [this](QLineEdit* box, const QString& dropped) {
+        box->setText(dropped);
+        ShowFileSize(box, box == openfile ? Label8 : Label17);
+    }, [this](const QString& message) { ShowMessage(message); });
+    ShowSizeOfTypedPath(openfile, Label8);
+    ShowSizeOfTypedPath(savefile, Label17);
 
     openfile->setAccessibleName(Label11->text());
     Picture5->TakeKeyboard("Browse for the first file");

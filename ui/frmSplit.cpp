@@ -4,6 +4,7 @@
 #include "ui/clickable_text_box.h"
 #include "ui/common_dialog.h"
 #include "ui/file_choice.h"
+#include "ui/file_drop.h"
 #include "ui/frmSplitProg.h"
 #include "ui/frmSplitSummary.h"
 #include "ui/split_plan_record.h"
@@ -62,6 +63,12 @@ frmSplit::frmSplit() : MainWindow(Kind::Task, "Split Files") {
 
     splnum->setReadOnly(true);
 
+    new FileDrop(this, openfile, {openfile, savefile}, [this](QLineEdit* box, const QString& dropped) {
+        box->setText(dropped);
+        if (box == openfile) Source_Chosen();
+    }, [this](const QString& message) { ShowMessage(message); });
+    ShowSizeOfTypedPath(openfile, Label8);
+
     openfile->setAccessibleName(Label11->text());
     Picture5->TakeKeyboard("Browse for the file to split");
     savefile->setAccessibleName(Label12->text());
@@ -77,6 +84,11 @@ frmSplit::frmSplit() : MainWindow(Kind::Task, "Split Files") {
 
 void frmSplit::BrowseSource_Click() {
     ChooseFileShowingSize(*opnsav, "Kestrova! - Select file to split...", openfile, Label8);
+    savefile->setText(openfile->text());
+}
+
+void frmSplit::Source_Chosen() {
+    ShowFileSize(openfile, Label8);
     savefile->setText(openfile->text());
 }
 

@@ -53,6 +53,8 @@ MainWindow::MainWindow(Kind kind, const QString& pageTitle) : kind_(kind) {
                    Qt::WindowCloseButtonHint);
     Paint(this, kMainBodyColour);
     if (task) setAttribute(Qt::WA_DeleteOnClose);
+    // Fixed: the layout does not follow a resized frame.
+    setFixedSize(ToPixels(kClientArea).size());
     setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter,
                                     ToPixels(kClientArea).size(), screen()->availableGeometry()));
 
