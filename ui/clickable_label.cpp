@@ -10,51 +10,56 @@ namespace kestrova {
 
 namespace {
 
-// A clickable label that takes the keyboard, as a screen reader sees it: a button
-// or a link, named, with a press action.
+// A clickable label as a screen reader sees it: once it takes the keyboard, a
+// button or a link, named, with a press action; before, the text it shows. Asked
+// each time, as the interface may be made before the label takes the keyboard.
 class AccessibleClickableLabel : public QAccessibleWidget {
 public:
-    explicit AccessibleClickableLabel(ClickableLabel* label)
-        : QAccessibleWidget(label, label->ControlKind() == ClickableLabel::Kind::Link
-                                       ? QAccessible::Link
-                                       : QAccessible::Button) {}
+    explicit AccessibleClickableLabel(ClickableLabel* label) : QAccessibleWidget(label) {}
+
+    QAccessible::Role role() const override {
+        if (!label()->IsKeyboardControl()) return QAccessible::StaticText;
+        return label()->ControlKind() == ClickableLabel::Kind::Link ? QAccessible::Link
+                                                                    : QAccessible::Button;
+    }
+    QString text(QAccessible::Text kind) const override {
+        const QString text = QAccessibleWidget::text(kind);
+        return kind == QAccessible::Name && text.isEmpty() ? label()->text() : text;
+    }
 
     QStringList actionNames() const override {
-        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+        const QStringList own = QAccessibleWidget::actionNames();
+        return label()->IsKeyboardControl() ? QStringList{pressAction()} + own : own;
     }
     void doAction(const QString& action) override {
-        if (action == pressAction())
-            static_cast<ClickableLabel*>(widget())->Press();
+        if (action == pressAction() && label()->IsKeyboardControl())
+            label()->Press();
         else
             QAccessibleWidget::doAction(action);
     }
-    QAccessible::State state() const override {
-        QAccessible::State state = QAccessibleWidget::state();
-        state.focusable = true;
-        return state;
-    }
+
+private:
+    ClickableLabel* label() const { return static_cast<ClickableLabel*>(widget()); }
 };
 
 QAccessibleInterface* AccessibleFactory(const QString& className, QObject* object) {
     auto* label = qobject_cast<ClickableLabel*>(object);
-    if (className != ClickableLabel::staticMetaObject.className() || !label ||
-        !label->IsKeyboardControl())
-        return nullptr;
+    if (className != ClickableLabel::staticMetaObject.className() || !label) return nullptr;
     return new AccessibleClickableLabel(label);
 }
 
 } // namespace
 
 ClickableLabel::ClickableLabel(QWidget* parent) : QLabel(parent) {
-    setCursor(Qt::PointingHandCursor);
-}
-
-void ClickableLabel::TakeKeyboard(const QString& accessibleName, Kind kind, FocusLook look) {
     static const bool installed = [] {
         QAccessible::installFactory(AccessibleFactory);
         return true;
     }();
     Q_UNUSED(installed);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void ClickableLabel::TakeKeyboard(const QString& accessibleName, Kind kind, FocusLook look) {
     keyboard_ = true;
     kind_ = kind;
     look_ = look;
