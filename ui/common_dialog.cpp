@@ -18,6 +18,7 @@ std::optional<QString> AskWithFileDialog(QWidget* window, const FileDialogReques
     // A Save-to name is where the files go, not a file that is written over as it
     // stands; the windows say what they will write before they write it.
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (!request.folder.isEmpty()) dialog.setDirectory(request.folder);
     if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList chosen = dialog.selectedFiles();
@@ -41,7 +42,7 @@ CommonDialog::CommonDialog(QWidget* window, const char* name)
 
 void CommonDialog::setAction(int action) {
     const std::optional<QString> chosen =
-        chooser_({action, DialogTitle, ToolkitNameFilter(Filter), FileName});
+        chooser_({action, DialogTitle, ToolkitNameFilter(Filter), FileName, InitDir});
     if (chosen) FileName = *chosen;
 }
 

@@ -19,6 +19,7 @@ struct FileDialogRequest {
     QString title;
     QString nameFilter; // in the toolkit's form: "All Files (*)"
     QString fileName;   // the proposed name or path; may be empty
+    QString folder;     // the folder to open in; empty for the dialog's own choice
 };
 
 class CommonDialog : public QObject {
@@ -35,6 +36,7 @@ public:
     QString DialogTitle;
     QString Filter;   // one file type: "description | pattern"
     QString FileName; // before showing, the proposed name; after, the chosen full path
+    QString InitDir;  // the folder the dialog opens in; empty for the dialog's own choice
 
     // Shows the Open (1) or the Save (2) dialog and returns when the user has chosen
     // or cancelled. A cancel leaves FileName as it was, and is not an error.

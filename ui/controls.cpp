@@ -2,7 +2,6 @@
 
 #include "ui/artwork.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QFontInfo>
 #include <QLineEdit>
@@ -15,7 +14,23 @@ QRect ToPixels(const Twips& place) {
             ToPixels(place.height)};
 }
 
-QColor ButtonTextColour() { return QApplication::palette().color(QPalette::ButtonText); }
+QColor ButtonTextColour() { return Qt::black; }
+
+QPalette DesignPalette(QColor body) {
+    const QColor black(Qt::black), white(Qt::white), face(240, 240, 240);
+    QPalette palette(black, face, white, QColor(160, 160, 160), QColor(160, 160, 160), black,
+                     white, white, body);
+    palette.setColor(QPalette::ButtonText, black);
+    palette.setColor(QPalette::ToolTipBase, QColor(255, 255, 225));
+    palette.setColor(QPalette::ToolTipText, black);
+    palette.setColor(QPalette::Highlight, QColor(0, 120, 215));
+    palette.setColor(QPalette::HighlightedText, white);
+    palette.setColor(QPalette::PlaceholderText, QColor(120, 120, 120));
+    palette.setColor(QPalette::Link, QColor(0, 0, 255));
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, QColor(120, 120, 120));
+    return palette;
+}
 
 namespace {
 
@@ -90,6 +105,13 @@ void SetUpInputBox(QLineEdit* box, const char* name, const Twips& place, const Q
     box->setGeometry(ToPixels(place));
     box->setFont(font);
     if (maxLength > 0) box->setMaxLength(maxLength);
+    // A pasted path often ends in a line break, which no file name holds.
+    QObject::connect(box, &QLineEdit::textEdited, box, [box](const QString& text) {
+        if (!text.contains('\n') && !text.contains('\r')) return;
+        QString trimmed = text;
+        trimmed.remove('\r').remove('\n');
+        box->setText(trimmed);
+    });
 }
 
 void SetUpLabel(QLabel* label, const char* name, const Twips& place, const QString& text,

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QFont>
 #include <QLabel>
+#include <QPalette>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -39,8 +40,14 @@ inline constexpr QRgb kMainTextColour = FromBgr(0x00FFFFFF);   // 255, 255, 255
 inline constexpr QRgb kDialogBodyColour = FromBgr(0x00FFF7EE); // 238, 247, 255
 inline constexpr QRgb kTitleBandColour = FromBgr(0x000080FF);  // 255, 128, 0
 
-// The system's button-text colour, in which the dialogs draw their labels.
+// The button-text colour in which the dialogs draw their labels: black, as in the
+// standard colour scheme the design was drawn in, whatever the desktop's theme.
 QColor ButtonTextColour();
+
+// The standard light scheme's colours on the given body colour. Set on each window,
+// so that a dark desktop theme cannot draw light text on the design's light grounds
+// (text boxes, lists, check boxes, tooltips).
+QPalette DesignPalette(QColor body);
 
 enum FontStyle { Plain = 0, Bold = 1, Italic = 2, Underline = 4 };
 
@@ -70,6 +77,7 @@ QLineEdit* NewTextBox(QWidget* container, const char* name, const Twips& place,
                       const QString& text, const QFont& font, QColor background);
 
 // An empty, framed text box for the user's input; `maxLength` 0 sets no limit.
+// Line breaks typed or pasted into it are dropped.
 template <class Box = QLineEdit>
 Box* NewInputBox(QWidget* container, const char* name, const Twips& place, const QFont& font,
                  int maxLength = 0);

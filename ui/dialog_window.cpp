@@ -1,5 +1,6 @@
 #include "ui/dialog_window.h"
 
+#include "ui/clickable_label.h"
 #include "ui/hover_button.h"
 
 #include <QKeyEvent>
@@ -13,11 +14,13 @@ namespace kestrova {
 DialogWindow::DialogWindow(QWidget* parent, const Twips& clientArea, const Twips& titleBand,
                            const QString& title, const Twips& titlePlace)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
+    setPalette(DesignPalette(kDialogBodyColour));
     Picture1 = NewBand(this, "Picture1", titleBand, kTitleBandColour);
     Label1 = NewLabel(Picture1, "Label1", titlePlace, title, Verdana(15.75, Bold | Italic),
                       ButtonTextColour());
 
     Paint(this, kDialogBodyColour);
+    setAccessibleName(title);
     setFixedSize(ToPixels(clientArea).size());
     setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
                                     screen()->availableGeometry()));
@@ -43,6 +46,11 @@ void DialogWindow::keyPressEvent(QKeyEvent* event) {
     // Skips QDialog's handling, which would close the dialog on Escape and press
     // a default button on Enter.
     QWidget::keyPressEvent(event);
+}
+
+void DialogWindow::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!buttons_.empty()) buttons_.front()->picture->setFocus(Qt::OtherFocusReason);
 }
 
 void DialogWindow::mouseMoveEvent(QMouseEvent* event) {

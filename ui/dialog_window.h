@@ -1,6 +1,7 @@
 // What the program's own dialogs share: a fixed frame without a title bar, centred
 // and kept out of the task bar; the pale body under an orange title band; no
-// keyboard handling; and hover buttons whose highlights go off over the bare body.
+// keyboard handling of its own beyond its buttons'; and hover buttons whose
+// highlights go off over the bare body.
 #pragma once
 
 #include "ui/controls.h"
@@ -40,6 +41,8 @@ protected:
     void Unload();
 
     void keyPressEvent(QKeyEvent* event) override;
+    // Puts the focus on the first button, so that Enter or Space answers the dialog.
+    void showEvent(QShowEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:

@@ -18,19 +18,38 @@ void ChooseFileShowingSize(CommonDialog& opnsav, const QString& title, QLineEdit
     opnsav.Filter = "All Files | *.*";
     opnsav.setAction(CommonDialog::Open);
     path->setText(opnsav.FileName);
+    ShowFileSize(path, size);
+    opnsav.FileName.clear();
+}
+
+void ShowSizeOfTypedPath(QLineEdit* path, QLabel* size) {
+    QObject::connect(path, &QLineEdit::editingFinished, size, [path, size] {
+        if (!path->isModified()) return;
+        path->setModified(false);
+        ShowFileSize(path, size);
+    });
+}
+
+void ShowFileSize(const QLineEdit* path, QLabel* size) {
+    size->clear();
     try {
         const std::int64_t length = FileLength(path->text().toStdString());
         size->setText(QString::fromStdString(SpaceValue(static_cast<double>(length))));
     } catch (const std::exception&) {
         // A file that cannot be measured leaves the size empty, without a word.
     }
-    opnsav.FileName.clear();
 }
 
 void ChooseSaveToPath(CommonDialog& opnsav, const QString& title, const QString& basePath,
                       QLineEdit* savefile) {
     const std::string base = basePath.toStdString();
     opnsav.DialogTitle = title;
+    try {
+        opnsav.InitDir = QString::fromStdString(DirectoryPart(base));
+    } catch (const std::exception&) {
+        // A path without a folder: the dialog opens where it last was.
+        opnsav.InitDir.clear();
+    }
     try {
         opnsav.FileName = QString::fromStdString(fGetFileNameFromPath(base));
     } catch (const std::exception&) {

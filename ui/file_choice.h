@@ -18,8 +18,16 @@ class CommonDialog;
 void ChooseFileShowingSize(CommonDialog& opnsav, const QString& title, QLineEdit* path,
                            QLabel* size);
 
-// Shows the Save dialog proposing the file name of `basePath`, filtered by its
-// extension, and puts the dialog's FileName into `savefile`: the chosen path, or
+// Shows the size text of the file that `path` names in `size`, or leaves `size`
+// empty when it cannot be measured.
+void ShowFileSize(const QLineEdit* path, QLabel* size);
+
+// Has `size` follow the path the user types into `path`, once the box loses the
+// focus; a path set by the program leaves it as it is.
+void ShowSizeOfTypedPath(QLineEdit* path, QLabel* size);
+
+// Shows the Save dialog in the folder of `basePath`, proposing its file name,
+// filtered by its extension, and puts the dialog's FileName into `savefile`: the chosen path, or
 // after a cancel the proposed name. A `basePath` without a folder has no name to
 // propose: the dialog then opens without one.
 void ChooseSaveToPath(CommonDialog& opnsav, const QString& title, const QString& basePath,

@@ -4,12 +4,16 @@
 #include "ui/clickable_label.h"
 #include "ui/common_dialog.h"
 #include "ui/file_choice.h"
+#include "ui/file_drop.h"
+#include "ui/run_worker.h"
 
 #include <QLineEdit>
 
+#include <memory>
+
 namespace kestrova {
 
-frmChecksum::frmChecksum() : MainWindow(Kind::Task, "Checksum") {
+frmChecksum::frmChecksum() : MainWindow(Kind::Task, "Checksum"), worker_(new RunWorker(this)) {
     const QFont label = Verdana(8.25);
     const QFont path = Tahoma(8.25);
     const QFont result = Verdana(8.25, Bold);
@@ -46,6 +50,22 @@ frmChecksum::frmChecksum() : MainWindow(Kind::Task, "Checksum") {
     connect(Picture8, &ClickableLabel::clicked, this, &frmChecksum::BrowseSecondFile_Click);
     connect(Picture11, &ClickableLabel::clicked, this, &frmChecksum::Start_Click);
     connect(Label14, &ClickableLabel::clicked, this, &frmChecksum::Start_Click);
+
+    new FileDrop(this, openfile, {openfile, savefile}, [this](QLineEdit* box, const QString& dropped) {
+        box->setText(dropped);
+        ShowFileSize(box, box == openfile ? Label8 : Label17);
+    }, [this](const QString& message) { ShowMessage(message); });
+    ShowSizeOfTypedPath(openfile, Label8);
+    ShowSizeOfTypedPath(savefile, Label17);
+
+    openfile->setAccessibleName(Label11->text());
+    Picture5->TakeKeyboard("Browse for the first file");
+    savefile->setAccessibleName(Label12->text());
+    Picture8->TakeKeyboard("Browse for the second file");
+    splsize->setAccessibleName(Label13->text());
+    splnum->setAccessibleName(Label4->text());
+    Picture11->TakeKeyboard(Label14->text());
+    SetKeyboardOrder({openfile, Picture5, savefile, Picture8, splsize, splnum, Picture11});
 }
 
 void frmChecksum::BrowseFirstFile_Click() {
@@ -56,12 +76,24 @@ void frmChecksum::BrowseSecondFile_Click() {
     ChooseFileShowingSize(*opnsav, "Kestrova! - Second File Checksum...", savefile, Label17);
 }
 
+bool frmChecksum::Summing() const { return worker_->Running(); }
+
 void frmChecksum::Start_Click() {
-    const ChecksumOutcome outcome =
-        RunChecksum(openfile->text().toStdString(), savefile->text().toStdString());
+    // A Start while the sums are being computed is not taken.
+    if (worker_->Running()) return;
+    auto outcome = std::make_shared<ChecksumOutcome>();
+    worker_->Start(
+        [outcome, first = openfile->text().toStdString(), second = savefile->text().toStdString()] {
+            *outcome = RunChecksum(first, second);
+        },
+        [this, outcome] { ShowOutcome(*outcome); });
+}
+
+void frmChecksum::ShowOutcome(const ChecksumOutcome& outcome) {
     if (outcome.FirstText) splsize->setText(QString::fromStdString(*outcome.FirstText));
     if (outcome.SecondText) splnum->setText(QString::fromStdString(*outcome.SecondText));
     if (outcome.MessageText) ShowMessage(QString::fromStdString(*outcome.MessageText));
+    emit checksumShown();
 }
 
 } // namespace kestrova

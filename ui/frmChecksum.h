@@ -1,8 +1,10 @@
 // The task window that compares two files by their byte-sum checksums: the user
 // picks the two files, sees their sizes, and Start shows both checksums one
-// under the other.
+// under the other. The sums are computed off the window's thread, so that the
+// window repaints and can be moved while large files are read.
 #pragma once
 
+#include "core/checksum.h"
 #include "ui/main_window.h"
 
 class QLineEdit;
@@ -10,6 +12,7 @@ class QLineEdit;
 namespace kestrova {
 
 class CommonDialog;
+class RunWorker;
 
 class frmChecksum : public MainWindow {
     Q_OBJECT
@@ -38,10 +41,20 @@ public:
     ClickableLabel* Label14;
     CommonDialog* opnsav;
 
+    // True while Start's checksums are being computed.
+    bool Summing() const;
+
+signals:
+    // Start's checksums and message have all been shown.
+    void checksumShown();
+
 private:
     void BrowseFirstFile_Click();
     void BrowseSecondFile_Click();
     void Start_Click();
+    void ShowOutcome(const ChecksumOutcome& outcome);
+
+    RunWorker* worker_;
 };
 
 } // namespace kestrova

@@ -4,6 +4,7 @@
 #include "ui/clickable_label.h"
 #include "ui/common_dialog.h"
 #include "ui/file_choice.h"
+#include "ui/file_drop.h"
 #include "ui/frmJoinMsg.h"
 #include "ui/frmJoinProg.h"
 #include "ui/frmJoinSummary.h"
@@ -72,6 +73,20 @@ frmJoin::frmJoin() : MainWindow(Kind::Task, "Join Files") {
     connect(Picture8, &ClickableLabel::clicked, this, &frmJoin::BrowseSaveTo_Click);
     connect(Picture11, &ClickableLabel::clicked, this, &frmJoin::Start_Click);
     connect(Label14, &ClickableLabel::clicked, this, &frmJoin::Start_Click);
+
+    new FileDrop(this, openfile, {openfile, savefile}, [this](QLineEdit* box, const QString& dropped) {
+        box->setText(dropped);
+        // As the browse does: the joined file is proposed from the first split file.
+        if (box == openfile && dropped.size() >= kIndexLength) savefile->setText(Stem(dropped));
+    }, [this](const QString& message) { ShowMessage(message); });
+
+    openfile->setAccessibleName(Label11->text());
+    Picture5->TakeKeyboard("Browse for the first split file");
+    savefile->setAccessibleName(Label12->text());
+    Picture8->TakeKeyboard("Browse for where to save the joined file");
+    Combo2->setAccessibleName(Label13->text());
+    Picture11->TakeKeyboard(Label14->text());
+    SetKeyboardOrder({openfile, Picture5, savefile, Picture8, Check1, Combo2, Picture11});
 }
 
 void frmJoin::ShowMessage(const QString& text) { frmJoinMsg::ShowMessage(text, this); }

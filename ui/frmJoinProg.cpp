@@ -13,10 +13,12 @@ frmJoinProg::frmJoinProg(QWidget* parent, const JoinRunInputs& inputs)
     : ProgressWindow(parent, "Joining Progress...", 5040, inputs.openfile, inputs.savefile),
       inputs_(inputs) {}
 
-void frmJoinProg::Run() {
-    RunJoin(inputs_.openfile->text().toStdString(), inputs_.savefile->text().toStdString(),
-            inputs_.Check1->isChecked(),
-            SpeedBufferSize(inputs_.Combo2->currentText().toStdString()), *this);
+ProgressWindow::Run frmJoinProg::PrepareRun() {
+    return [firstSplitPath = inputs_.openfile->text().toStdString(),
+            outputPath = inputs_.savefile->text().toStdString(),
+            deleting = inputs_.Check1->isChecked(),
+            bufferSize = SpeedBufferSize(inputs_.Combo2->currentText().toStdString())](
+               RunHost& host) { RunJoin(firstSplitPath, outputPath, deleting, bufferSize, host); };
 }
 
 void frmJoinProg::ShowTaskMessage(const QString& text) { frmJoinMsg::ShowMessage(text, this); }

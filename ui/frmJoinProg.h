@@ -25,7 +25,7 @@ public:
     frmJoinProg(QWidget* parent, const JoinRunInputs& inputs);
 
 protected:
-    void Run() override;
+    Run PrepareRun() override;
     void ShowTaskMessage(const QString& text) override;
 
 private:

@@ -4,6 +4,7 @@
 #include "ui/clickable_text_box.h"
 #include "ui/common_dialog.h"
 #include "ui/file_choice.h"
+#include "ui/file_drop.h"
 #include "ui/frmSplitProg.h"
 #include "ui/frmSplitSummary.h"
 #include "ui/split_plan_record.h"
@@ -61,10 +62,33 @@ frmSplit::frmSplit() : MainWindow(Kind::Task, "Split Files") {
     connect(Label14, &ClickableLabel::clicked, this, &frmSplit::Start_Click);
 
     splnum->setReadOnly(true);
+
+    new FileDrop(this, openfile, {openfile, savefile}, [this](QLineEdit* box, const QString& dropped) {
+        box->setText(dropped);
+        if (box == openfile) Source_Chosen();
+    }, [this](const QString& message) { ShowMessage(message); });
+    ShowSizeOfTypedPath(openfile, Label8);
+
+    openfile->setAccessibleName(Label11->text());
+    Picture5->TakeKeyboard("Browse for the file to split");
+    savefile->setAccessibleName(Label12->text());
+    Picture8->TakeKeyboard("Browse for where to save the split files");
+    splsize->setAccessibleName(Label13->text());
+    Combo1->setAccessibleName("Unit of the split size");
+    splnum->setAccessibleName(Label2_0->text());
+    Combo2->setAccessibleName(Label4->text());
+    Picture11->TakeKeyboard(Label14->text());
+    SetKeyboardOrder({openfile, Picture5, savefile, Picture8, splsize, Combo1, splnum, Combo2,
+                      Picture11});
 }
 
 void frmSplit::BrowseSource_Click() {
     ChooseFileShowingSize(*opnsav, "Kestrova! - Select file to split...", openfile, Label8);
+    savefile->setText(openfile->text());
+}
+
+void frmSplit::Source_Chosen() {
+    ShowFileSize(openfile, Label8);
     savefile->setText(openfile->text());
 }
 

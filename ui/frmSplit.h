@@ -45,6 +45,8 @@ public:
 
 private:
     void BrowseSource_Click();
+    // A source dropped on the window: its size shown, Save-to proposed, as by the browse.
+    void Source_Chosen();
     void BrowseSaveTo_Click();
     void splsize_Click();
     void splnum_Click();

@@ -13,8 +13,11 @@ frmSplitProg::frmSplitProg(QWidget* parent, const SplitRunInputs& inputs)
     : ProgressWindow(parent, "Splitting Progress...", 5010, inputs.openfile, inputs.savefile),
       inputs_(inputs) {}
 
-void frmSplitProg::Run() {
-    RunSplit(ApplicationSplitPlan, SpeedBufferSize(inputs_.Combo2->currentText().toStdString()), *this);
+ProgressWindow::Run frmSplitProg::PrepareRun() {
+    const std::int32_t bufferSize = SpeedBufferSize(inputs_.Combo2->currentText().toStdString());
+    return [plan = ApplicationSplitPlan, bufferSize](RunHost& host) {
+        RunSplit(plan, bufferSize, host);
+    };
 }
 
 void frmSplitProg::ShowTaskMessage(const QString& text) { frmSplitMsg::ShowMessage(text, this); }

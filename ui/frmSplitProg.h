@@ -22,7 +22,7 @@ public:
     frmSplitProg(QWidget* parent, const SplitRunInputs& inputs);
 
 protected:
-    void Run() override;
+    Run PrepareRun() override;
     void ShowTaskMessage(const QString& text) override;
 
 private:

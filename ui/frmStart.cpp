@@ -45,6 +45,13 @@ frmStart::frmStart() : MainWindow(Kind::Menu, "Main Menu") {
     connect(Label7, &ClickableLabel::clicked, this, &frmStart::Exit_Click);
     connect(Label8, &ClickableLabel::clicked, this, &frmStart::WebLink_Click);
 
+    Picture5->TakeKeyboard(Label5->text());
+    Picture6->TakeKeyboard(Label6->text());
+    Picture7->TakeKeyboard(Label4->text());
+    Picture10->TakeKeyboard(Label7->text());
+    Label8->TakeKeyboard(Label8->text(), ClickableLabel::Kind::Link);
+    SetKeyboardOrder({Picture5, Picture6, Picture7, Picture10, Label8});
+
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
     Timer1->setInterval(50);

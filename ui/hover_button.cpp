@@ -39,6 +39,14 @@ HoverButton::HoverButton(QWidget* dialog, const HoverButtonDesign& design)
     }
     for (ClickableLabel* part : {picture, caption, highlight, highlightCaption})
         connect(part, &ClickableLabel::clicked, this, &HoverButton::clicked);
+    // The keyboard's focus lights the button as the pointer does.
+    picture->TakeKeyboard(design.text, ClickableLabel::Kind::Button, ClickableLabel::FocusLook::Owner);
+    connect(picture, &ClickableLabel::focusShown, this, [this](bool shown) {
+        if (shown)
+            ShowHighlight();
+        else
+            highlight->hide();
+    });
 }
 
 void HoverButton::ShowHighlight() {

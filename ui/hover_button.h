@@ -1,5 +1,6 @@
 // A dialog button made of pictures: the button with its caption, and a highlighted
-// copy of both that is moved onto the button while the pointer is over it.
+// copy of both that is moved onto the button while the pointer is over it or the
+// keyboard's focus shows on it. The button's picture takes the focus.
 #pragma once
 
 #include "ui/controls.h"
@@ -27,7 +28,8 @@ struct HoverButtonDesign {
 class HoverButton : public QObject {
     Q_OBJECT
 public:
-    // Creates the four controls in `dialog`, named as the design row names them.
+    // Creates the four controls in `dialog`, named as the design row names them;
+    // screen readers know the button by its caption.
     HoverButton(QWidget* dialog, const HoverButtonDesign& design);
 
     ClickableLabel* const picture;
@@ -35,7 +37,8 @@ public:
     ClickableLabel* const highlight;
     ClickableLabel* const highlightCaption;
 
-    // Only the pointer moving over the dialog's bare background turns a highlight off.
+    // Only the pointer moving over the dialog's bare background turns a highlight
+    // off, or the keyboard's focus leaving the button.
     void HideHighlight();
 
 signals:

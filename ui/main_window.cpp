@@ -33,6 +33,7 @@ MainWindow::MainWindow(Kind kind, const QString& pageTitle) : kind_(kind) {
     const QFont page = Verdana(20.25, Italic);
     const QFont date = Verdana(14.25);
     const auto NewClickable = NewWhiteLabel<ClickableLabel>;
+    setPalette(DesignPalette(kMainBodyColour));
 
     // control               in        name           left  top   width  height  look
     Picture1 = NewBand(      this,     "Picture1",    {0,    0,    11610, 975}, kHeaderBandColour);
@@ -52,15 +53,30 @@ MainWindow::MainWindow(Kind kind, const QString& pageTitle) : kind_(kind) {
                    Qt::WindowCloseButtonHint);
     Paint(this, kMainBodyColour);
     if (task) setAttribute(Qt::WA_DeleteOnClose);
+    // Fixed: the layout does not follow a resized frame.
+    setFixedSize(ToPixels(kClientArea).size());
     setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter,
                                     ToPixels(kClientArea).size(), screen()->availableGeometry()));
 
     connect(Label15, &ClickableLabel::clicked, this, &MainWindow::WebLink_Click);
+    Label15->TakeKeyboard(Label15->text(), ClickableLabel::Kind::Link);
+    setAccessibleName("Kestrova! - " + pageTitle);
 
     Label3->setText(QString::fromStdString(DateCaption()));
     Label3->setAlignment(Qt::AlignRight | Qt::AlignTop);
     Label3->adjustSize();
     Label3->move(ToPixels(kDateRightEdge) - Label3->width(), Label3->y());
+}
+
+void MainWindow::SetKeyboardOrder(std::initializer_list<QWidget*> controls) {
+    QWidget* last = nullptr;
+    for (QWidget* control : controls) {
+        if (last) setTabOrder(last, control);
+        last = control;
+    }
+    // The header's link comes last, after the window's own controls.
+    if (last) setTabOrder(last, Label15);
+    if (controls.size() > 0) (*controls.begin())->setFocus();
 }
 
 void MainWindow::ShowMessage(const QString& text) { frmSplitMsg::ShowMessage(text, this); }

@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+#include <initializer_list>
+
 namespace kestrova {
 
 class ClickableLabel;
@@ -41,6 +43,10 @@ protected:
                                 const QString& text, const QFont& font) {
         return NewLabel<Label>(container, name, place, text, font, QColor(kMainTextColour));
     }
+
+    // The order in which Tab goes through the window's controls, the first of them
+    // focused when the window opens; the header's link follows the last.
+    void SetKeyboardOrder(std::initializer_list<QWidget*> controls);
 
     // Shows the text in this window's message dialog and returns when it is closed.
     virtual void ShowMessage(const QString& text);

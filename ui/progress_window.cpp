@@ -5,7 +5,11 @@
 
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QStringList>
 #include <QTimer>
+
+#include <algorithm>
+#include <cmath>
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,7 +25,8 @@ void EndProgramAtOnce() {
 ProgressWindow::ProgressWindow(QWidget* parent, const QString& title, int stopLeft,
                                QLineEdit* openfile, QLineEdit* savefile)
     : DialogWindow(parent, {0, 0, 5505, 1290}, {0, 0, 5505, 705}, title, {345, 165, 3660, 465}),
-      openfile_(openfile), savefile_(savefile) {
+      openfile_(openfile), savefile_(savefile), worker_(new RunWorker(this)),
+      toWindow_(*worker_, *this) {
     // control                          in        name        left      top width height picture
     Picture2 = NewImage<ClickableLabel>(Picture1, "Picture2", {stopLeft, 90, 360, 360}, "stop");
     vbalProgressBar1 = new TextProgressBar(this);
@@ -34,6 +39,9 @@ ProgressWindow::ProgressWindow(QWidget* parent, const QString& title, int stopLe
     vbalProgressBar1->setPalette(text);
 
     Picture2->setToolTip("Stop...");
+    Picture2->TakeKeyboard("Stop");
+    // The window opens with Stop, its one button, focused.
+    Picture2->setFocus();
     connect(Picture2, &ClickableLabel::clicked, this, &ProgressWindow::Picture2_Click);
 
     Timer1 = new QTimer(Picture1);
@@ -42,6 +50,8 @@ ProgressWindow::ProgressWindow(QWidget* parent, const QString& title, int stopLe
     connect(Timer1, &QTimer::timeout, this, &ProgressWindow::Timer1_Timer);
     Timer1->start();
 }
+
+ProgressWindow::~ProgressWindow() { worker_->Wait(); }
 
 void ProgressWindow::ShowMessage(const std::string& text) {
     ShowTaskMessage(QString::fromStdString(text));
@@ -55,9 +65,31 @@ void ProgressWindow::EndApplication() {
 void ProgressWindow::ReportProgress(const std::string& text, int percent) {
     vbalProgressBar1->setFormat(QString::fromStdString(text));
     vbalProgressBar1->setValue(percent);
+    vbalProgressBar1->ClearFill();
+    const QStringList counts = QString::fromStdString(text).split('/');
+    if (counts.size() == 2) {
+        partsDone_ = counts[0].toInt();
+        partCount_ = counts[1].toInt();
+    }
 }
 
-bool ProgressWindow::StopRequested() { return stopRequested_; }
+void ProgressWindow::ReportBytes(const ByteProgress& progress) {
+    if (progress.fileLength <= 0 || progress.runLength <= 0) return;
+    int count = partCount_;
+    if (count <= 0) {
+        // Before the first "k/N" the number of split files is not known yet: the
+        // first one's share of the run stands in for it.
+        count = static_cast<int>(std::lround(static_cast<double>(progress.runLength) /
+                                             static_cast<double>(progress.fileLength)));
+        count = std::max(count, 1);
+    }
+    const double withinFile =
+        std::clamp(static_cast<double>(progress.fileDone) / static_cast<double>(progress.fileLength),
+                   0.0, 1.0);
+    vbalProgressBar1->SetFill(std::min((partsDone_ + withinFile) / count, 1.0));
+}
+
+bool ProgressWindow::StopRequested() { return stopRequested_.load(); }
 
 void ProgressWindow::YieldToEvents() { QCoreApplication::processEvents(); }
 
@@ -70,14 +102,20 @@ void ProgressWindow::CloseWindow() { Unload(); }
 
 void ProgressWindow::SetProgramEnd(std::function<void()> end) { programEnd_ = std::move(end); }
 
+void ProgressWindow::SetHostWrapper(HostWrapper wrap) { wrap_ = std::move(wrap); }
+
 void ProgressWindow::Picture2_Click() { stopRequested_ = true; }
 
 void ProgressWindow::Timer1_Timer() {
-    // The run lets events in once per file, and later ticks can fall into those
-    // moments: only the first tick starts it.
+    // The timer goes on ticking while the run goes on: only the first tick starts it.
     if (runStarted_) return;
     runStarted_ = true;
-    Run();
+    RunHost* host = &toWindow_;
+    if (wrap_) {
+        wrapped_ = wrap_(toWindow_);
+        host = wrapped_.get();
+    }
+    worker_->Start([run = PrepareRun(), host] { run(*host); });
 }
 
 } // namespace kestrova

@@ -1,13 +1,18 @@
 // What the two progress windows share: the title band with the Stop picture, the
-// bar, and the timer whose first tick starts the run. The window is the run's
-// RunHost: the run reports to its bar, asks it whether to stop, and shows its
-// result in the task window's message dialog.
+// bar, and the timer whose first tick starts the run. The run goes on a worker
+// thread, so the window repaints and takes Stop at all times; the window is the
+// run's RunHost on its own thread: the run reports to its bar, asks it whether to
+// stop, and shows its result in the task window's message dialog.
 #pragma once
 
 #include "core/block_copy.h"
 #include "ui/dialog_window.h"
+#include "ui/run_worker.h"
+
+#include <atomic>
 
 #include <functional>
+#include <memory>
 
 class QLineEdit;
 class QTimer;
@@ -27,6 +32,9 @@ inline constexpr int kFailedCopyExitStatus = 1;
 class ProgressWindow : public DialogWindow, public RunHost {
     Q_OBJECT
 public:
+    // Waits for the run to return: it still uses the window's host until then.
+    ~ProgressWindow() override;
+
     ClickableLabel* Picture2; // Stop
     QTimer* Timer1;
     TextProgressBar* vbalProgressBar1;
@@ -38,10 +46,18 @@ public:
     void YieldToEvents() override;
     void ClearInputs() override;
     void CloseWindow() override;
+    // Fills the bar within the current split file: (k + fileDone/fileLength)/N for
+    // the last "k/N" shown; the text stays "k/N".
+    void ReportBytes(const ByteProgress& progress) override;
 
     // Runs `end` when a failed copy ends the program, before it ends at once as
     // it always does; lets a test see the moment without taking the ending away.
     void SetProgramEnd(std::function<void()> end);
+
+    // Puts `wrap`'s host between the run and the window, on the worker's thread,
+    // for every later run: lets a test hold the run at a chosen call.
+    using HostWrapper = std::function<std::unique_ptr<RunHost>(RunHost& toWindow)>;
+    void SetHostWrapper(HostWrapper wrap);
 
 protected:
     // `openfile` and `savefile` are the task window's path boxes, which the run
@@ -49,8 +65,11 @@ protected:
     ProgressWindow(QWidget* parent, const QString& title, int stopLeft, QLineEdit* openfile,
                    QLineEdit* savefile);
 
-    // Runs the split or join, with this window as its host.
-    virtual void Run() = 0;
+    // A run of the split or join: what it needs is read from the task window's
+    // controls here, on the window's thread, and copied into the run, which goes
+    // on the worker's thread and may outlive the subclass's part of the window.
+    using Run = std::function<void(RunHost& host)>;
+    virtual Run PrepareRun() = 0;
     // Shows the text in the task window's message dialog, modally.
     virtual void ShowTaskMessage(const QString& text) = 0;
 
@@ -61,8 +80,14 @@ private:
     QLineEdit* const openfile_;
     QLineEdit* const savefile_;
     std::function<void()> programEnd_;
-    bool stopRequested_ = false;
+    HostWrapper wrap_;
+    std::atomic<bool> stopRequested_ = false;
     bool runStarted_ = false;
+    int partsDone_ = 0;  // k of the last "k/N" shown
+    int partCount_ = 0;  // its N; 0 before the first
+    RunWorker* worker_;
+    WorkerRunHost toWindow_;
+    std::unique_ptr<RunHost> wrapped_;
 };
 
 } // namespace kestrova

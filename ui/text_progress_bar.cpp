@@ -16,12 +16,26 @@ TextProgressBar::TextProgressBar(QWidget* parent) : QProgressBar(parent) {
     reset();
 }
 
+void TextProgressBar::SetFill(double fraction) {
+    fill_ = qBound(0.0, fraction, 1.0);
+    update();
+}
+
+void TextProgressBar::ClearFill() {
+    fill_ = -1;
+    update();
+}
+
+double TextProgressBar::Fill() const {
+    if (fill_ >= 0) return fill_;
+    const int span = maximum() - minimum();
+    return span > 0 ? static_cast<double>(qBound(0, value() - minimum(), span)) / span : 0.0;
+}
+
 void TextProgressBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), palette().color(QPalette::Window));
-    const int span = maximum() - minimum();
-    const int done = qBound(0, value() - minimum(), span);
-    if (span > 0) painter.fillRect(QRect(0, 0, width() * done / span, height()), kFillColour);
+    painter.fillRect(QRect(0, 0, qRound(width() * Fill()), height()), kFillColour);
     painter.setPen(kFrameColour);
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
     painter.setPen(palette().color(QPalette::WindowText));

@@ -11,8 +11,19 @@ class TextProgressBar : public QProgressBar {
 public:
     explicit TextProgressBar(QWidget* parent = nullptr);
 
+    // Draws the fill at `fraction` (0 to 1) of the width, for progress between two
+    // values; the value and the text stay as they are.
+    void SetFill(double fraction);
+    // Draws the fill at the value again.
+    void ClearFill();
+    // The part of the width that the fill takes.
+    double Fill() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    double fill_ = -1; // below 0: the value's
 };
 
 } // namespace kestrova

@@ -9,8 +9,11 @@
 #include "ui/message_dialog.h"
 
 #include <QLineEdit>
+#include <QStorageInfo>
+#include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
 #include <optional>
 
 using namespace kestrova;
@@ -28,8 +31,24 @@ struct Seen {
     bool operator==(const Seen&) const = default;
 };
 
-} // namespace
+// Runs `painted` each time the window draws itself.
+class PaintWatch : public QObject {
+public:
+    PaintWatch(QWidget* window, std::function<void()> painted) : painted_(std::move(painted)) {
+        window->installEventFilter(this);
+    }
 
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) painted_();
+        return false;
+    }
+
+private:
+    std::function<void()> painted_;
+};
+
+} // namespace
 
 namespace QTest {
 template <>
@@ -50,7 +69,10 @@ class ChecksumWindowTest : public TaskWindowTest<frmChecksum> {
                          window->splsize->text(), window->splnum->text()});
             Click(dialog->Picture10);
         });
+        QSignalSpy shown(window.get(), &frmChecksum::checksumShown);
         Click(window->findChild<QWidget*>(control));
+        // The sums are computed off the window's thread; their results come later.
+        if (!QTest::qWaitFor([&] { return shown.count() > 0; })) seen.append({"never shown", "", "", ""});
         if (messages.leftOpen) seen.append({"left open", "", "", ""});
         return seen;
     }
@@ -286,6 +308,75 @@ private slots:
         // The sizes shown are those of the browse, not measured again.
         QCOMPARE(window->Label8->text(), QString("3Byte"));
         QCOMPARE(window->Label17->text(), QString("3Byte"));
+    }
+    // Start returns at once; the results come when the sums are done, and a
+    // Start meanwhile is not taken.
+    void aStartWhileSummingIsNotTaken() {
+        const QString memory = "/dev/shm";
+        if (QStorageInfo(memory).fileSystemType() != "tmpfs")
+            QSKIP("needs a tmpfs at /dev/shm, where files of holes are read at memory speed");
+        QTemporaryDir big(memory + "/kestrova-test-XXXXXX");
+        QVERIFY(big.isValid());
+        QFile holes(big.filePath("holes.bin"));
+        // Holes: 3 GiB to read, long enough to click again meanwhile, yet no memory taken.
+        QVERIFY(holes.open(QIODevice::WriteOnly) && holes.resize(qint64(3) << 30));
+        WriteBytes(In("xyz.bin"), "xyz");
+        window->openfile->setText(holes.fileName());
+        window->savefile->setText(In("xyz.bin"));
+        QSignalSpy shown(window.get(), &frmChecksum::checksumShown);
+        int messages = 0;
+        DialogWatch<MessageDialog> watch([&](MessageDialog* dialog) {
+            ++messages;
+            Click(dialog->Picture10);
+        });
+
+        Click(window->Picture11);
+        QVERIFY(window->Summing());
+        QVERIFY(window->splsize->text().isEmpty());
+        // Another file now would show its sum if a Start were taken.
+        window->openfile->setText(In("xyz.bin"));
+        for (QWidget* start : {static_cast<QWidget*>(window->Label14),
+                               static_cast<QWidget*>(window->Picture11)}) {
+            QVERIFY(window->Summing());
+            Click(start);
+        }
+
+        QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 1, 60000);
+        QVERIFY(!window->Summing());
+        QCOMPARE(window->splsize->text(), QString("0"));
+        QCOMPARE(window->splnum->text(), QString("363"));
+        QCoreApplication::processEvents();
+        QCOMPARE(shown.count(), 1);
+        QCOMPARE(messages, 0);
+    }
+
+    // Large files: the window draws itself while they are read.
+    void theWindowRepaintsWhileItSums() {
+        const QString memory = "/dev/shm";
+        if (QStorageInfo(memory).fileSystemType() != "tmpfs")
+            QSKIP("needs a tmpfs at /dev/shm, where files of holes are read at memory speed");
+        QTemporaryDir big(memory + "/kestrova-test-XXXXXX");
+        QVERIFY(big.isValid());
+        for (const char* name : {"one.bin", "two.bin"}) {
+            QFile file(big.filePath(name));
+            // Holes: 3 GiB each to read, yet no memory taken.
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(qint64(3) << 30));
+        }
+        window->openfile->setText(big.filePath("one.bin"));
+        window->savefile->setText(big.filePath("two.bin"));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QSignalSpy shown(window.get(), &frmChecksum::checksumShown);
+        int paintsWhileSumming = 0;
+        PaintWatch paints(window.get(), [&] { paintsWhileSumming += window->Summing() ? 1 : 0; });
+
+        Click(window->Picture11);
+        window->update();
+
+        QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 1, 60000);
+        QVERIFY(paintsWhileSumming > 0);
+        QCOMPARE(window->splsize->text(), QString("0"));
+        QCOMPARE(window->splnum->text(), QString("0"));
     }
 };
 

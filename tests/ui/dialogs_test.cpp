@@ -8,6 +8,7 @@
 #include "ui/frmSplitMsg.h"
 #include "ui/frmSplitSummary.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
@@ -261,13 +262,15 @@ private slots:
         QCOMPARE(message.Label2->geometry(), QRect(17, 60, 280, 54));
     }
 
-    void enterEscapeAndCloseDoNothing_data() { AddDialogRows(); }
-    void enterEscapeAndCloseDoNothing() {
+    void escapeAndCloseDoNothing_data() { AddDialogRows(); }
+    void escapeAndCloseDoNothing() {
         QFETCH(QString, dialog);
         auto window = NewDialog(dialog);
         QList<bool> openAfter;
         QTimer::singleShot(0, window.get(), [&] {
-            for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+            // Enter and Space on the bare dialog (no button focused) do nothing either.
+            window->setFocus();
+            for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_Escape}) {
                 QTest::keyClick(window->windowHandle(), key);
                 openAfter.append(window->isVisible());
             }
@@ -282,9 +285,95 @@ private slots:
 
         const int result = window->exec();
 
-        QCOMPARE(openAfter, (QList<bool>{true, true, true, true}));
+        QCOMPARE(openAfter, (QList<bool>{true, true, true, true, true}));
         QVERIFY(result != -1);
         QVERIFY(!window->isVisible());
+    }
+
+    // The keyboard alone: the first button is focused when the dialog opens, Tab
+    // moves the focus on (round to itself where it is the only control) and lights
+    // the focused button, and Enter or Space presses it.
+    void keyboardFocusesLightsAndPressesTheButtons_data() {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QStringList>("buttons"); // picture, highlight; in Tab order
+        QTest::addColumn<int>("tabs");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("started");
+        const QStringList ok{"Picture10", "Picture2"};
+        const QStringList twoButtons{"Picture9", "Picture3", "Picture10", "Picture2"};
+        QTest::newRow("notice, Enter") << "frmNotice" << ok << 0 << int(Qt::Key_Return) << false;
+        QTest::newRow("notice, Tab and Space") << "frmNotice" << ok << 1 << int(Qt::Key_Space) << false;
+        QTest::newRow("message, Space") << "frmSplitMsg" << ok << 0 << int(Qt::Key_Space) << false;
+        QTest::newRow("message, keypad Enter") << "frmJoinMsg" << ok << 0 << int(Qt::Key_Enter) << false;
+        QTest::newRow("Split...") << "frmSplitSummary" << twoButtons << 0 << int(Qt::Key_Return) << true;
+        QTest::newRow("Cancel after Tab") << "frmSplitSummary" << twoButtons << 1 << int(Qt::Key_Space)
+                                          << false;
+        QTest::newRow("Join...") << "frmJoinSummary" << twoButtons << 0 << int(Qt::Key_Space) << true;
+        QTest::newRow("Join summary, Cancel") << "frmJoinSummary" << twoButtons << 1
+                                              << int(Qt::Key_Return) << false;
+    }
+    void keyboardFocusesLightsAndPressesTheButtons() {
+        QFETCH(QString, dialog);
+        QFETCH(QStringList, buttons);
+        QFETCH(int, tabs);
+        QFETCH(int, key);
+        QFETCH(bool, started);
+        auto window = NewDialog(dialog);
+        bool start = false;
+        if (auto* split = qobject_cast<frmSplitSummary*>(window.get()))
+            connect(split, &frmSplitSummary::startSplit, [&] { start = true; });
+        if (auto* join = qobject_cast<frmJoinSummary*>(window.get()))
+            connect(join, &frmJoinSummary::startJoin, [&] { start = true; });
+        QStringList focused;
+        QList<bool> lit;
+        QTimer::singleShot(0, window.get(), [&] {
+            window->activateWindow();
+            if (!QTest::qWaitForWindowActive(window.get())) return;
+            for (int tab = 0; tab <= tabs; ++tab) {
+                if (tab > 0) QTest::keyClick(window->windowHandle(), Qt::Key_Tab);
+                focused.append(QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                                           : QString());
+                for (int b = 0; b < buttons.size(); b += 2)
+                    lit.append(Control(window.get(), buttons[b + 1])->isVisible());
+            }
+            QTest::keyClick(window->windowHandle(), Qt::Key(key));
+        });
+        QTimer unstick;
+        unstick.setSingleShot(true);
+        connect(&unstick, &QTimer::timeout, window.get(), [&] { window->QDialog::done(-1); });
+        unstick.start(30000);
+
+        const int result = window->exec();
+
+        QVERIFY(result != -1);
+        QStringList expectedFocus;
+        QList<bool> expectedLit;
+        for (int tab = 0; tab <= tabs; ++tab) {
+            const int on = (2 * tab) % buttons.size();
+            expectedFocus.append(buttons[on]);
+            // Nothing is lit before the keyboard is used.
+            for (int b = 0; b < buttons.size(); b += 2) expectedLit.append(tab > 0 && b == on);
+        }
+        QCOMPARE(focused, expectedFocus);
+        QCOMPARE(lit, expectedLit);
+        QCOMPARE(start, started);
+    }
+
+    void dialogsAreNamedForScreenReaders_data() { AddDialogRows(); }
+    void dialogsAreNamedForScreenReaders() {
+        QFETCH(QString, dialog);
+        auto window = NewDialog(dialog);
+        QAccessibleInterface* named = QAccessible::queryAccessibleInterface(window.get());
+        QVERIFY(named);
+        QCOMPARE(named->text(QAccessible::Name), window->Label1->text());
+        QCOMPARE(named->role(), QAccessible::Dialog);
+        QAccessibleInterface* button =
+            QAccessible::queryAccessibleInterface(Control(window.get(), "Picture10"));
+        QVERIFY(button);
+        QCOMPARE(button->role(), QAccessible::Button);
+        QVERIFY(!button->text(QAccessible::Name).isEmpty());
+        QVERIFY(button->actionInterface());
+        QVERIFY(button->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
     }
 
     void pointingAtButtonOrCaptionLightsIt_data() {

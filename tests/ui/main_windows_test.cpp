@@ -336,7 +336,9 @@ private slots:
         QVERIFY(flags & Qt::WindowMinimizeButtonHint);
         QVERIFY(flags & Qt::WindowCloseButtonHint);
         QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
-        QVERIFY(menu->maximumSize() != menu->minimumSize());
+        // Fixed: the design does not re-lay its controls out for another size.
+        QCOMPARE(menu->minimumSize(), QSize(623, 497));
+        QCOMPARE(menu->maximumSize(), QSize(623, 497));
         QCOMPARE(menu->palette().color(QPalette::Window), QColor(90, 126, 220));
         QCOMPARE(menu->Picture1->palette().color(QPalette::Window), QColor(0, 47, 155));
         QCOMPARE(menu->Picture8->palette().color(QPalette::Window), QColor(0, 47, 155));

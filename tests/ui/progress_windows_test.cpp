@@ -15,15 +15,20 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
+#include <QThread>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <semaphore>
 #include <utility>
 
 using namespace kestrova;
@@ -176,7 +181,111 @@ void AddKindRows() {
     QTest::newRow("join") << int(Task::Join);
 }
 
+// A progress window whose run is a script of host calls, on the worker's thread
+// as a real run's are; each message records the bar as the window shows it then.
+class ScriptedProgressWindow : public ProgressWindow {
+public:
+    using Script = std::function<void(RunHost&)>;
+    ScriptedProgressWindow(QLineEdit* openfile, QLineEdit* savefile, Script script)
+        : ProgressWindow(nullptr, "Splitting Progress...", 5010, openfile, savefile),
+          script_(std::move(script)) {}
+
+    struct BarState {
+        QString text;
+        int value;
+        double fill;
+        QImage image;
+    };
+    QList<BarState> atMessages;
+    std::atomic<bool> ranOffTheWindowThread = false;
+
+protected:
+    Run PrepareRun() override {
+        // The run holds its own copy of the script: a run may go on while this
+        // class's part of the window is already gone.
+        return [this, script = script_](RunHost& host) {
+            ranOffTheWindowThread = QThread::currentThread() != thread();
+            script(host);
+        };
+    }
+    void ShowTaskMessage(const QString&) override {
+        atMessages.append({vbalProgressBar1->text(), vbalProgressBar1->value(),
+                           vbalProgressBar1->Fill(), vbalProgressBar1->grab().toImage()});
+    }
+
+private:
+    Script script_;
+};
+
+// Whether the bar's image is filled at `fraction` of its width.
+bool FilledAt(const QImage& bar, double fraction) {
+    return bar.pixelColor(static_cast<int>(bar.width() * fraction), 2) !=
+           bar.pixelColor(bar.width() - 3, 2);
+}
+
 const char* const kChildOption = "--end-on-failed-copy";
+
+// Runs `seen` each time `watched` gets an event of the given type.
+class EventSeen : public QObject {
+public:
+    EventSeen(QObject* watched, QEvent::Type type, std::function<void()> seen)
+        : type_(type), seen_(std::move(seen)) {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == type_) seen_();
+        return false;
+    }
+
+private:
+    QEvent::Type type_;
+    std::function<void()> seen_;
+};
+
+// Stands between the run and its window on the run's thread, and holds the run
+// after its first report of a file (or after every one) until the test releases
+// it: what the window does meanwhile happens before the run goes on.
+class HeldAfterFirstReport {
+public:
+    enum Hold { FirstReport, EveryReport };
+    explicit HeldAfterFirstReport(Hold hold = FirstReport) : hold_(hold) {}
+
+    ProgressWindow::HostWrapper wrapper() {
+        return [this](RunHost& toWindow) { return std::make_unique<Host>(*this, toWindow); };
+    }
+
+    void Release() { released_.release(); }
+
+    std::atomic<bool> wasHeld = false;
+
+private:
+    struct Host : RunHost {
+        Host(HeldAfterFirstReport& held, RunHost& inner) : held_(held), inner_(inner) {}
+        void ShowMessage(const std::string& text) override { inner_.ShowMessage(text); }
+        [[noreturn]] void EndApplication() override {
+            inner_.EndApplication();
+            std::abort();
+        }
+        void ReportProgress(const std::string& text, int percent) override {
+            inner_.ReportProgress(text, percent);
+            if (held_.hold_ == EveryReport || !held_.wasHeld.exchange(true)) {
+                held_.wasHeld = true;
+                held_.released_.acquire();
+            }
+        }
+        bool StopRequested() override { return inner_.StopRequested(); }
+        void YieldToEvents() override { inner_.YieldToEvents(); }
+        void ClearInputs() override { inner_.ClearInputs(); }
+        void CloseWindow() override { inner_.CloseWindow(); }
+        HeldAfterFirstReport& held_;
+        RunHost& inner_;
+    };
+
+    const Hold hold_;
+    std::binary_semaphore released_{0};
+};
 
 } // namespace
 
@@ -319,7 +428,8 @@ private slots:
         QVERIFY(task.savefile.text().isEmpty());
     }
 
-    // The click comes in while the run lets events through after a file.
+    // The click comes in after a file while the run, held on its own thread, has
+    // not yet checked whether to stop.
     void stopDuringTheRunIsTakenAtTheNextCheck_data() {
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("parts");
@@ -339,23 +449,26 @@ private slots:
         auto window = task.NewWindow();
         Watch watch(window.get());
         ProgressWindow* shown = window.get();
-        watch.afterReport = [shown](int reports) {
+        HeldAfterFirstReport held;
+        window->SetHostWrapper(held.wrapper());
+        watch.afterReport = [&held, shown](int reports) {
             if (reports == 1)
-                QTimer::singleShot(0, shown, [shown] {
+                QTimer::singleShot(0, shown, [&held, shown] {
                     QTest::mouseClick(shown->Picture2, Qt::LeftButton);
+                    held.Release();
                 });
         };
 
         window->exec();
 
         QVERIFY(window->StopRequested());
+        QVERIFY(held.wasHeld);
         QCOMPARE(watch.bar.size(), written);
         QCOMPARE(watch.shown, QStringList{task.Result(stopped)});
         task.CheckWritten(written);
     }
 
-    // Each file takes longer than a tick: a tick is waiting whenever the run lets
-    // events through.
+    // A tick comes after each file while the run goes on.
     void ticksDuringTheRunStartNothing_data() { AddKindRows(); }
     void ticksDuringTheRunStartNothing() {
         QFETCH(int, kind);
@@ -363,8 +476,12 @@ private slots:
         auto window = task.NewWindow();
         Watch watch(window.get());
         QTimer* timer = window->Timer1;
-        watch.afterReport = [timer](int) {
-            QCoreApplication::postEvent(timer, new QTimerEvent(timer->timerId()));
+        HeldAfterFirstReport held(HeldAfterFirstReport::EveryReport);
+        window->SetHostWrapper(held.wrapper());
+        watch.afterReport = [timer, &held](int) {
+            QTimerEvent tick(timer->timerId());
+            QCoreApplication::sendEvent(timer, &tick);
+            held.Release();
         };
         QSignalSpy ticks(timer, &QTimer::timeout);
         int ticksAtResult = -1;
@@ -395,6 +512,140 @@ private slots:
         QVERIFY(task.openfile.text().isEmpty());
         QVERIFY(task.savefile.text().isEmpty());
         QCOMPARE(task.Combo2.currentText(), QString("4x"));
+    }
+
+    void bytesFillTheBarWithinASplitFileFromTheRunsThread() {
+        QLineEdit openfile("in"), savefile("out");
+        ScriptedProgressWindow window(&openfile, &savefile, [](RunHost& host) {
+            host.ReportBytes({250, 1000, 250, 3000});
+            host.ShowMessage("in file 0");
+            host.ReportProgress("1/3", 33);
+            host.ShowMessage("file 0 done");
+            host.ReportBytes({500, 1000, 1500, 3000});
+            host.ShowMessage("in file 1");
+            host.ReportBytes({1000, 1000, 2000, 3000});
+            host.ReportProgress("2/3", 67);
+            host.ShowMessage("file 1 done");
+            host.ReportBytes({600, 1000, 2600, 3000});
+            host.ShowMessage("in file 2");
+            host.CloseWindow();
+        });
+
+        window.exec();
+
+        QVERIFY(window.ranOffTheWindowThread);
+        const auto& seen = window.atMessages;
+        QCOMPARE(seen.size(), 5);
+        const QList<QString> texts{"", "1/3", "1/3", "2/3", "2/3"};
+        const QList<int> values{-1, 33, 33, 67, 67};
+        const QList<double> fills{250.0 / 3000, 0.33, 1.5 / 3, 0.67, 2.6 / 3};
+        for (int i = 0; i < seen.size(); ++i) {
+            QCOMPARE(seen[i].text, texts[i]);
+            QCOMPARE(seen[i].value, values[i]);
+            QVERIFY2(qAbs(seen[i].fill - fills[i]) < 1e-9,
+                     qPrintable(QString("%1: %2").arg(i).arg(seen[i].fill)));
+            QVERIFY(FilledAt(seen[i].image, fills[i] - 0.03));
+            QVERIFY(!FilledAt(seen[i].image, fills[i] + 0.03));
+        }
+        // The bar never went back while the files went on.
+        for (int i = 1; i < seen.size(); ++i) QVERIFY(seen[i].fill >= seen[i - 1].fill);
+    }
+
+    // The run's messages, clearing and closing wait for the window; its progress
+    // does not.
+    void messagesAndClosingWaitForTheWindowInTheirOrder() {
+        QLineEdit openfile("in"), savefile("out");
+        QStringList order;
+        int stopsSeen = 0;
+        std::atomic<bool> closed = false;
+        {
+            ScriptedProgressWindow window(&openfile, &savefile, [&](RunHost& host) {
+                host.ReportProgress("1/2", 50);
+                host.ShowMessage("first");
+                order << "after first";
+                stopsSeen += host.StopRequested() ? 1 : 0;
+                host.YieldToEvents();
+                host.ClearInputs();
+                order << QString("after clearing: '%1'").arg(openfile.text());
+                host.ShowMessage("second");
+                host.CloseWindow();
+                order << QString("after closing: %1").arg(closed ? "closed" : "open");
+            });
+            QObject::connect(&window, &QDialog::finished, [&] { closed = true; });
+            QTimer::singleShot(0, &window,
+                               [&] { QTest::mouseClick(window.Picture2, Qt::LeftButton); });
+
+            window.exec();
+
+            QCOMPARE(window.atMessages.size(), 2);
+            QCOMPARE(window.atMessages[0].text, QString("1/2"));
+        }
+        // The window, on closing, has waited for the end of its run.
+        QCOMPARE(stopsSeen, 1);
+        QCOMPARE(order, (QStringList{"after first", "after clearing: ''", "after closing: closed"}));
+        QVERIFY(savefile.text().isEmpty());
+    }
+
+    // A split of large split files on a slow target: each takes long enough that
+    // the window has to answer in the middle of one.
+    void aLargeSplitRepaintsAndTakesStopWithinASplitFile() {
+        const QString memory = "/dev/shm";
+        const qint64 partLength = qint64(1) << 30;
+        const QStorageInfo storage(memory);
+        if (!storage.isValid() || storage.fileSystemType() != "tmpfs" ||
+            storage.bytesAvailable() < 2 * partLength)
+            QSKIP("needs a tmpfs at /dev/shm with 2 GiB free to hold a 1 GiB split file");
+        QTemporaryDir folder(memory + "/kestrova-test-XXXXXX");
+        QVERIFY(folder.isValid());
+        QDir(folder.path()).mkdir("out");
+        QFile source(folder.filePath("movie.avi"));
+        // A file of holes: 3 GiB to split, but no memory until its copies are written.
+        QVERIFY(source.open(QIODevice::WriteOnly) && source.resize(3 * partLength));
+        source.close();
+        QLineEdit openfile(source.fileName()), savefile(folder.filePath("out/movie.avi"));
+        QComboBox Combo2;
+        Combo2.addItem("5x");
+        const PlanOutcome planned =
+            PlanSplit({openfile.text().toStdString(), savefile.text().toStdString(),
+                       SplitMode::ByCount, "", "KB", "3"},
+                      ApplicationSplitPlan);
+        QVERIFY2(planned.ok(), planned.Message.c_str());
+        frmSplitProg window(nullptr, {&openfile, &savefile, &Combo2});
+        Watch watch(&window);
+
+        const QString firstPart = folder.filePath("out/movie.avi.0000");
+        auto copying = [&] {
+            const qint64 size = QFileInfo(firstPart).size();
+            return watch.bar.isEmpty() && size > 0 && size < partLength;
+        };
+        bool stopClickedWhileCopying = false;
+        bool paintedWhileCopying = false;
+        bool waitingForPaint = false;
+        EventSeen paints(&window, QEvent::Paint, [&] {
+            if (waitingForPaint) paintedWhileCopying = copying();
+            waitingForPaint = false;
+        });
+        QTimer poll;
+        poll.setInterval(1);
+        QObject::connect(&poll, &QTimer::timeout, &window, [&] {
+            if (!copying()) return;
+            poll.stop();
+            // The window was covered and is shown again: it has to draw itself.
+            waitingForPaint = true;
+            window.update();
+            QTest::mouseClick(window.Picture2, Qt::LeftButton);
+            stopClickedWhileCopying = copying();
+        });
+        poll.start();
+
+        window.exec();
+
+        QVERIFY(stopClickedWhileCopying);
+        QVERIFY(paintedWhileCopying);
+        QCOMPARE(watch.shown, QStringList{"Split Stopped!"});
+        QCOMPARE(watch.bar, Counted(3, {33}));
+        QCOMPARE(QDir(folder.filePath("out")).entryList(QDir::Files), QStringList{"movie.avi.0000"});
+        QCOMPARE(QFileInfo(firstPart).size(), partLength);
     }
 
     void failedCopyEndsTheProgramAfterItsMessage_data() {

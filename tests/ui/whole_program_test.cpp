@@ -121,10 +121,11 @@ private slots:
         Click(checksum->Picture8);
         QCOMPARE(checksum->Label17->text(), checksum->Label8->text());
         Click(checksum->Picture11);
-        QCOMPARE(messages.size(), 2);
         qint64 sum = 0;
         for (char byte : source) sum += static_cast<unsigned char>(byte);
-        QCOMPARE(checksum->splsize->text(), QString::number(sum));
+        QTRY_COMPARE(checksum->splsize->text(), QString::number(sum));
+        QVERIFY(!checksum->Summing());
+        QCOMPARE(messages.size(), 2);
         QCOMPARE(checksum->splnum->text(), checksum->splsize->text());
         Close(menu, checksum);
 
