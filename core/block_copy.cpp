@@ -21,6 +21,11 @@ std::int32_t SpeedBufferSize(const std::string& speedText) {
     return 0;
 }
 
+std::optional<std::string> SpeedRefusal(const std::string& speedText) {
+    if (SpeedBufferSize(speedText) != 0) return std::nullopt;
+    return "Speed '" + speedText + "' is not one of 1x, 2x, 3x, 4x and 5x. Choose one of them.";
+}
+
 std::string ProgressText(std::int64_t done, double count) {
     return std::to_string(done) + "/" + NumberText(count);
 }

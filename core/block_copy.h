@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace kestrova {
@@ -63,6 +64,8 @@ inline constexpr const char* kJoinCopyFailedMessage =
 // Copy buffer size for a speed text: "1x" 64000 bytes, doubling up to "5x"
 // 1024000; any other text (compared exactly) gives 0.
 std::int32_t SpeedBufferSize(const std::string& speedText);
+// Why a speed text cannot be used (one other than the five), or nothing.
+std::optional<std::string> SpeedRefusal(const std::string& speedText);
 
 // Copies the source's bytes at positions start..end (counted from 1, both
 // inclusive) into splitPath, which ends up holding exactly those bytes (a new file

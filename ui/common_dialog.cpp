@@ -49,13 +49,19 @@ void CommonDialog::setAction(int action) {
 void CommonDialog::SetChooser(Chooser chooser) { chooser_ = std::move(chooser); }
 
 QString ToolkitNameFilter(const QString& filter) {
-    const qsizetype bar = filter.indexOf('|');
-    const QString pattern = filter.mid(bar + 1).trimmed();
-    const QString description = bar < 0 ? pattern : filter.left(bar).trimmed();
-    QStringList patterns;
-    for (const QString& one : pattern.split(';', Qt::SkipEmptyParts))
-        patterns.append(ToolkitPattern(one.trimmed()));
-    return QStringLiteral("%1 (%2)").arg(description, patterns.join(' '));
+    const QStringList parts = filter.split('|');
+    QStringList types;
+    for (qsizetype i = 0; i < parts.size(); i += 2) {
+        // A lone text is a pattern that describes itself.
+        const bool paired = i + 1 < parts.size();
+        const QString pattern = parts[paired ? i + 1 : i].trimmed();
+        const QString description = parts[i].trimmed();
+        QStringList patterns;
+        for (const QString& one : pattern.split(';', Qt::SkipEmptyParts))
+            patterns.append(ToolkitPattern(one.trimmed()));
+        types.append(QStringLiteral("%1 (%2)").arg(description, patterns.join(' ')));
+    }
+    return types.join(";;");
 }
 
 } // namespace kestrova

@@ -34,7 +34,7 @@ public:
     CommonDialog(QWidget* window, const char* name);
 
     QString DialogTitle;
-    QString Filter;   // one file type: "description | pattern"
+    QString Filter;   // file types: "description | pattern", more joined by " | "
     QString FileName; // before showing, the proposed name; after, the chosen full path
     QString InitDir;  // the folder the dialog opens in; empty for the dialog's own choice
 
@@ -49,7 +49,8 @@ private:
     Chooser chooser_;
 };
 
-// A filter "description | pattern" in the toolkit's form "description (pattern)".
+// A filter "description | pattern" in the toolkit's form "description (pattern)";
+// several, "d1 | p1 | d2 | p2", in its form "d1 (p1);;d2 (p2)".
 // The patterns "*.*" and "*." become "*": the toolkit would match them only
 // against names holding a dot (or ending in one), where the platform they come
 // from lists every file, or every file without an extension.

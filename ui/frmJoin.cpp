@@ -1,5 +1,7 @@
 #include "ui/frmJoin.h"
 
+#include "core/block_copy.h"
+#include "core/series_naming.h"
 #include "core/text_helpers.h"
 #include "ui/clickable_label.h"
 #include "ui/common_dialog.h"
@@ -19,9 +21,6 @@ namespace kestrova {
 
 namespace {
 
-// The index ".0000" that ends the name of a series' first split file.
-constexpr int kIndexLength = 5;
-
 QCheckBox* NewCheckBox(QWidget* container, const char* name, const Twips& place,
                        const QString& text, const QFont& font) {
     auto* box = new QCheckBox(text, container);
@@ -34,9 +33,10 @@ QCheckBox* NewCheckBox(QWidget* container, const char* name, const Twips& place,
     return box;
 }
 
-// The first split file's path less its index: the joined file's path as proposed.
-QString Stem(const QString& firstSplitPath) {
-    return firstSplitPath.size() < kIndexLength ? QString() : firstSplitPath.chopped(kIndexLength);
+// A split file's path less its index: the joined file's path as proposed; empty
+// for a path without one.
+QString Stem(const QString& splitPath) {
+    return QString::fromStdString(ProposedJoinedPath(splitPath.toStdString()).value_or(""));
 }
 
 QString FileNameOf(const QString& path) {
@@ -77,7 +77,7 @@ frmJoin::frmJoin() : MainWindow(Kind::Task, "Join Files") {
     new FileDrop(this, openfile, {openfile, savefile}, [this](QLineEdit* box, const QString& dropped) {
         box->setText(dropped);
         // As the browse does: the joined file is proposed from the first split file.
-        if (box == openfile && dropped.size() >= kIndexLength) savefile->setText(Stem(dropped));
+        if (box == openfile && !Stem(dropped).isEmpty()) savefile->setText(Stem(dropped));
     }, [this](const QString& message) { ShowMessage(message); });
 
     openfile->setAccessibleName(Label11->text());
@@ -93,12 +93,12 @@ void frmJoin::ShowMessage(const QString& text) { frmJoinMsg::ShowMessage(text, t
 
 void frmJoin::BrowseFirstFile_Click() {
     opnsav->DialogTitle = "Kestrova! - Select file to join...";
-    opnsav->Filter = "*.0000 Files | *.0000";
+    opnsav->Filter = "*.0000 Files | *.0000 | *.001 Files | *.001 | All Files | *.*";
     opnsav->setAction(CommonDialog::Open);
     openfile->setText(opnsav->FileName);
     opnsav->FileName.clear();
-    // A path too short to hold an index proposes nothing: the Save-to box stays.
-    if (openfile->text().size() >= kIndexLength) savefile->setText(Stem(openfile->text()));
+    // A path without an index proposes nothing: the Save-to box stays.
+    if (!Stem(openfile->text()).isEmpty()) savefile->setText(Stem(openfile->text()));
 }
 
 void frmJoin::BrowseSaveTo_Click() {
@@ -113,6 +113,11 @@ void frmJoin::Start_Click() {
     }
     if (savefile->text().isEmpty()) {
         ShowMessage("Enter the name of the file to save the joined file as.");
+        return;
+    }
+    // A typed speed that the copy cannot use is refused here, not found by the copy.
+    if (const auto why = SpeedRefusal(Combo2->currentText().toStdString())) {
+        ShowMessage(QString::fromStdString(*why));
         return;
     }
     frmJoinSummary summary(this);

@@ -1,5 +1,7 @@
 #include "ui/frmSplit.h"
 
+#include "core/block_copy.h"
+
 #include "ui/clickable_label.h"
 #include "ui/clickable_text_box.h"
 #include "ui/common_dialog.h"
@@ -116,6 +118,11 @@ void frmSplit::Start_Click() {
                   ApplicationSplitPlan);
     if (!outcome.ok()) {
         ShowMessage(QString::fromStdString(outcome.Message));
+        return;
+    }
+    // A typed speed that the copy cannot use is refused here, not found by the copy.
+    if (const auto why = SpeedRefusal(Combo2->currentText().toStdString())) {
+        ShowMessage(QString::fromStdString(*why));
         return;
     }
 

@@ -248,8 +248,9 @@ private slots:
                                              << "294" << kept2 << notFound;
         QTest::newRow("a path of blanks") << " " << "%1/xyz.bin" << "Picture11" << kept1 << kept2
                                           << notFound;
-        QTest::newRow("a folder") << "%1/abc.bin" << "%1" << "Picture11" << "294" << kept2
-                                  << notFound;
+        QTest::newRow("a folder, refused before either is summed")
+            << "%1/abc.bin" << "%1" << "Picture11" << kept1 << kept2
+            << "File '%1' is not a regular file (it is a device, a pipe or a folder).";
         QTest::newRow("both summed") << "%1/abc.bin" << "%1/xyz.bin" << "Picture11" << "294"
                                      << "363" << "";
         QTest::newRow("both summed through the caption") << "%1/xyz.bin" << "%1/abc.bin"
@@ -279,7 +280,8 @@ private slots:
 
         QList<Seen> expected;
         if (!message.isEmpty())
-            expected.append({"kestrova::frmSplitMsg", message, firstResult, secondResult});
+            expected.append({"kestrova::frmSplitMsg", message.contains("%1") ? Placed(message) : message,
+                             firstResult, secondResult});
         QCOMPARE(seen, expected);
         QCOMPARE(window->splsize->text(), firstResult);
         QCOMPARE(window->splnum->text(), secondResult);

@@ -53,6 +53,8 @@ private slots:
         QTest::newRow("no blanks at the bar") << "Text|*.txt" << "Text (*.txt)";
         QTest::newRow("several patterns") << "Films | *.avi;*.mkv" << "Films (*.avi *.mkv)";
         QTest::newRow("pattern alone") << "*.gz" << "*.gz (*.gz)";
+        QTest::newRow("several file types") << "*.0000 Files | *.0000 | *.001 Files | *.001 | All Files | *.*"
+                                            << "*.0000 Files (*.0000);;*.001 Files (*.001);;All Files (*)";
     }
     void filtersTakeTheToolkitsForm() {
         QFETCH(QString, filter);

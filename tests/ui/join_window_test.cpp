@@ -182,8 +182,9 @@ private slots:
             << "%1/parts/data";
         QTest::newRow("chosen, a later index") << std::optional<QString>("%1/parts/movie.avi.0005")
                                                << "%1/parts/movie.avi.0005" << "%1/parts/movie.avi";
-        QTest::newRow("chosen, shorter than an index") << std::optional<QString>("/a.b") << "/a.b"
-                                                       << "typed before";
+        QTest::newRow("chosen, another tool's series") << std::optional<QString>("%1/parts/film.mkv.003")
+                                                       << "%1/parts/film.mkv.003" << "%1/parts/film.mkv";
+        QTest::newRow("chosen, no index") << std::optional<QString>("/a.b") << "/a.b" << "typed before";
         QTest::newRow("first browse cancelled") << cancel << "" << "typed before";
     }
     void browseForTheFirstFile() {
@@ -198,9 +199,8 @@ private slots:
         QCOMPARE(user.asked.size(), size_t(1));
         QCOMPARE(user.asked[0].action, int(CommonDialog::Open));
         QCOMPARE(user.asked[0].title, QString("Kestrova! - Select file to join..."));
-        QCOMPARE(user.asked[0].nameFilter, QString("*.0000 Files (*.0000)"));
+        QCOMPARE(user.asked[0].nameFilter, QString("*.0000 Files (*.0000);;*.001 Files (*.001);;All Files (*)"));
         QCOMPARE(user.asked[0].fileName, QString());
-        QCOMPARE(window->opnsav->Filter, QString("*.0000 Files | *.0000"));
         QCOMPARE(window->openfile->text(), Placed(firstFile));
         QCOMPARE(window->savefile->text(), Placed(saveTo));
         QVERIFY(window->opnsav->FileName.isEmpty());
@@ -229,7 +229,8 @@ private slots:
         QCOMPARE(user.asked.size(), size_t(3));
         QCOMPARE(user.asked[2].fileName, In("out/film.avi"));
         QCOMPARE(window->openfile->text(), In("out/film.avi"));
-        QCOMPARE(window->savefile->text(), In("out/fil"));
+        // A name without an index proposes no joined file: the Save-to box keeps its name.
+        QCOMPARE(window->savefile->text(), In("out/film.avi"));
     }
 
     void browseForTheJoinedFile_data() {
@@ -312,16 +313,17 @@ private slots:
         QVERIFY(seen.summaries.isEmpty());
     }
 
-    // The speed is read only by the join itself.
-    void startTakesAnyTypedSpeed() {
+    // A typed speed the copy cannot use is refused at Start, before the summary.
+    void startRefusesASpeedItCannotUse() {
         window->openfile->setText(In("parts/movie.avi.0000"));
         window->savefile->setText(In("out/movie.avi"));
         window->Combo2->setCurrentText("fast");
 
         const Seen seen = Start(false);
 
-        QCOMPARE(seen.summaries.size(), 1);
-        QVERIFY(seen.messages.isEmpty());
+        QVERIFY(seen.summaries.isEmpty());
+        QCOMPARE(seen.messages, QStringList{JoinMessage(
+                                    "Speed 'fast' is not one of 1x, 2x, 3x, 4x and 5x. Choose one of them.")});
         QCOMPARE(window->Combo2->currentText(), QString("fast"));
     }
 

@@ -96,9 +96,12 @@ struct Task {
         return source.mid(i * size, size);
     }
 
-    // What the run has written: the split files, or the joined file.
+    // What the run has written: the split files, or the joined file (the
+    // series' checksum file is the split's too, and checked elsewhere).
     QStringList Written() const {
-        return QDir(folder.filePath("out")).entryList(QDir::Files, QDir::Name);
+        QStringList written = QDir(folder.filePath("out")).entryList(QDir::Files, QDir::Name);
+        written.removeAll("movie.avi.sha256");
+        return written;
     }
 
     // The split files in the source's folder that are still there.
@@ -613,9 +616,11 @@ private slots:
         frmSplitProg window(nullptr, {&openfile, &savefile, &Combo2});
         Watch watch(&window);
 
-        const QString firstPart = folder.filePath("out/movie.avi.0000");
+        // Split file 0 while it is written: under its temporary name until whole.
         auto copying = [&] {
-            const qint64 size = QFileInfo(firstPart).size();
+            const QFileInfoList written =
+                QDir(folder.filePath("out")).entryInfoList({".kestrova-*.tmp"}, QDir::Files | QDir::Hidden);
+            const qint64 size = written.isEmpty() ? 0 : written.front().size();
             return watch.bar.isEmpty() && size > 0 && size < partLength;
         };
         bool stopClickedWhileCopying = false;
@@ -644,8 +649,9 @@ private slots:
         QVERIFY(paintedWhileCopying);
         QCOMPARE(watch.shown, QStringList{"Split Stopped!"});
         QCOMPARE(watch.bar, Counted(3, {33}));
-        QCOMPARE(QDir(folder.filePath("out")).entryList(QDir::Files), QStringList{"movie.avi.0000"});
-        QCOMPARE(QFileInfo(firstPart).size(), partLength);
+        QCOMPARE(QDir(folder.filePath("out")).entryList(QDir::Files),
+                 (QStringList{"movie.avi.0000", "movie.avi.sha256"}));
+        QCOMPARE(QFileInfo(folder.filePath("out/movie.avi.0000")).size(), partLength);
     }
 
     void failedCopyEndsTheProgramAfterItsMessage_data() {
@@ -655,8 +661,8 @@ private slots:
             << "split-missing-folder" << "Unexpected Error while splitting. Application will close.";
         QTest::newRow("split at an unknown speed")
             << "split-unknown-speed" << "Unexpected Error while splitting. Application will close.";
-        QTest::newRow("join into a missing folder")
-            << "join-missing-folder" << "Unexpected Error while joining. Application will close.";
+        QTest::newRow("join onto a folder")
+            << "join-onto-a-folder" << "Unexpected Error while joining. Application will close.";
     }
     void failedCopyEndsTheProgramAfterItsMessage() {
         QFETCH(QString, failure);
@@ -685,6 +691,11 @@ static int EndOnFailedCopy(const QString& failure, const QString& folder) {
     std::atexit([] { std::puts("exit handlers ran"); });
     Task task(failure.startsWith("split") ? Task::Split : Task::Join, 3, folder);
     if (failure.endsWith("missing-folder")) task.savefile.setText(task.folder.filePath("gone/movie.avi"));
+    // A folder where the joined file should go: found only when the copy opens it.
+    if (failure.endsWith("onto-a-folder")) {
+        QDir(task.folder.path()).mkpath("joined-is-a-folder");
+        task.savefile.setText(task.folder.filePath("joined-is-a-folder"));
+    }
     if (failure.endsWith("unknown-speed")) task.Combo2.setCurrentText("9x");
     auto window = task.NewWindow();
     ProgressWindow* shown = window.get();

@@ -90,7 +90,7 @@ bool InSizeMode(const frmSplit& window) {
     return !window.splsize->isReadOnly() && window.splnum->isReadOnly();
 }
 
-const char* const kChildOption = "--split-into-a-missing-folder";
+const char* const kChildOption = "--split-onto-a-folder";
 
 } // namespace
 
@@ -416,6 +416,25 @@ private slots:
         QCOMPARE(window->Label8->text(), QString("0"));
     }
 
+    // A typed speed the copy cannot use is refused at Start; nothing ends the program.
+    void aSpeedItCannotUseIsRefusedBeforeTheSummary() {
+        MakeFile(In("movie.avi"), 5000);
+        window->openfile->setText(In("movie.avi"));
+        window->savefile->setText(In("movie.avi"));
+        EnterNumbers("1", "KB", "");
+        window->Combo2->setCurrentText("7x");
+        Messages messages;
+        Summaries summaries(false);
+
+        Click(window->Picture11);
+
+        QCOMPARE(messages.shown,
+                 QStringList{"Speed '7x' is not one of 1x, 2x, 3x, 4x and 5x. Choose one of them."});
+        QVERIFY(summaries.shown.isEmpty());
+        QVERIFY(window->isVisible());
+        QVERIFY(!QFile::exists(In("movie.avi.0000")));
+    }
+
     void cancelledSummaryKeepsThePathsAndResetsTheNumbers_data() {
         QTest::addColumn<qint64>("length");
         QTest::addColumn<QString>("size");
@@ -566,17 +585,19 @@ private slots:
 };
 
 // The program side of copyFailureEndsTheProgramWithoutTheMenu: from the main
-// menu, splits into a folder that does not exist, and says on standard output
+// menu, splits where a folder stands in the way of the second split file (found
+// only when the copy gives it its name), and says on standard output
 // what it saw. Whatever would run after the ending (the split window's close,
 // which brings the menu back, exit handlers, destructors) would say so too.
-static int SplitIntoAMissingFolder(const QDir& folder) {
+static int SplitOntoAFolder(const QDir& folder) {
     std::atexit([] { std::puts("exit handlers ran"); });
     MakeFile(folder.filePath("movie.avi"), 2500);
-    FileDialogUser user{{folder.filePath("movie.avi"), folder.filePath("gone/movie.avi")}, {}};
+    folder.mkpath("out/movie.avi.0001/inside");
+    FileDialogUser user{{folder.filePath("movie.avi"), folder.filePath("out/movie.avi")}, {}};
     frmStart menu;
     frmSplit* split = nullptr;
 
-    const auto splitIntoAMissingFolder = [&] {
+    const auto splitOntoAFolder = [&] {
         Click(menu.Picture5);
         for (QWidget* widget : QApplication::topLevelWidgets())
             if (auto* found = qobject_cast<frmSplit*>(widget)) split = found;
@@ -591,7 +612,7 @@ static int SplitIntoAMissingFolder(const QDir& folder) {
     };
     DialogWatch<frmNotice> notice([&](frmNotice* shown) {
         Click(shown->Picture10);
-        QTimer::singleShot(0, &menu, splitIntoAMissingFolder);
+        QTimer::singleShot(0, &menu, splitOntoAFolder);
     });
     Summaries summaries(true);
     DialogWatch<frmSplitMsg> messages([](frmSplitMsg* dialog) {
@@ -617,7 +638,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setAttribute(Qt::AA_Use96Dpi, true);
     if (argc == 3 && QByteArray(argv[1]) == kChildOption)
-        return SplitIntoAMissingFolder(QDir(QString::fromLocal8Bit(argv[2])));
+        return SplitOntoAFolder(QDir(QString::fromLocal8Bit(argv[2])));
     SplitWindowTest test;
     return QTest::qExec(&test, argc, argv);
 }

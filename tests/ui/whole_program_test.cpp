@@ -101,7 +101,7 @@ private slots:
         QCOMPARE(messages, QStringList{"kestrova::frmSplitMsg: Split Complete!"});
         Close(menu, split);
         QCOMPARE(QDir(In("parts")).entryList(QDir::Files, QDir::Name),
-                 (QStringList{"movie.avi.0000", "movie.avi.0001", "movie.avi.0002"}));
+                 (QStringList{"movie.avi.0000", "movie.avi.0001", "movie.avi.0002", "movie.avi.sha256"}));
 
         auto* join = Open<frmJoin>(menu, menu.Picture6);
         QVERIFY(join);
