@@ -8,7 +8,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 mkdir parts 'my folder'
-touch movie.avi movie.avi.0000 movie.avi.0001 'my movie.avi.0000'
+touch movie.avi movie.avi.0000 movie.avi.0001 movie.avi.sha256 'my movie.avi.0000' film.mkv.001 film.mkv.002
 
 # shellcheck source=/dev/null
 source "$script" || exit 1
@@ -30,7 +30,7 @@ expect() {
     fi
 }
 
-expect '--help|--version|checksum|join|split' kestrova-cli ''
+expect '--help|--version|checksum|join|split|verify' kestrova-cli ''
 expect 'split' kestrova-cli sp
 expect '--size|--speed' kestrova-cli split movie.avi --s
 expect '--count' kestrova-cli split --c
@@ -38,9 +38,12 @@ expect '--delete' kestrova-cli join movie.avi.0000 --d
 expect '--help' kestrova-cli checksum --
 expect '1x|2x|3x|4x|5x' kestrova-cli join movie.avi.0000 --speed ''
 expect '700GB|700KB|700MB' kestrova-cli split movie.avi --size 700
+expect '0000|001' kestrova-cli split movie.avi --numbering ''
+expect 'film.mkv.001' kestrova-cli join film
+expect 'movie.avi.0000|movie.avi.sha256' kestrova-cli verify movie.avi.
 expect '' kestrova-cli split movie.avi --count ''
 expect 'my folder|parts' kestrova-cli split movie.avi --to ''
-expect 'movie.avi|movie.avi.0000|movie.avi.0001' kestrova-cli split movie
+expect 'movie.avi|movie.avi.0000|movie.avi.0001|movie.avi.sha256' kestrova-cli split movie
 expect 'movie.avi.0000' kestrova-cli join movie
 expect 'my folder|my movie.avi.0000' kestrova-cli join my
 expect '' kestrova-cli frobnicate --
