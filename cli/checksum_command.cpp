@@ -11,11 +11,10 @@ int ChecksumCommand(const CommandLine& line) {
     for (const auto& text : {outcome.FirstText, outcome.SecondText})
         if (text) Print(Stream::Out, *text + "\n");
     if (!outcome.MessageText) return kExitDone;
-    // An empty path is a refusal of the input, like the windows' "Enter the name ...".
-    const bool refused = first.empty() || second.empty();
     Flush(Stream::Out);
     Print(Stream::Err, *outcome.MessageText + "\n");
-    return refused ? kExitRefused : kExitFailed;
+    // An empty path or a device is a refusal of the input, like the windows' "Enter the name ...".
+    return outcome.Refused ? kExitRefused : kExitFailed;
 }
 
 } // namespace kestrova

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -195,3 +196,39 @@ INSTANTIATE_TEST_SUITE_P(
         FailingWaitRow{"FolderWaitSplitFilesOnly", Maker::OtherProgram, DiskStep::Kind::SyncFolder, 1}),
     RowName());
 
+
+// Notes how many disk steps had happened when the split said it was complete.
+class StepCountingHost : public RecordingHost {
+public:
+    const DiskSteps* steps = nullptr;
+    std::size_t stepsAtMessage = 0;
+    void ShowMessage(const std::string& text) override {
+        RecordingHost::ShowMessage(text);
+        stepsAtMessage = steps->steps.size();
+    }
+};
+
+TEST(SplitDurabilityTest, CompleteOnlyOnceEverySplitFileAndTheFolderAreOnTheDisk) {
+    TempDir dir;
+    const std::string source = dir.file("movie.avi");
+    WriteFile(source, RandomBytes(300000, 21));
+    SplitPlan plan;
+    ASSERT_TRUE(PlanSplit({source, source, SplitMode::ByCount, "", "", "3"}, plan).ok());
+    DiskSteps steps;
+    StepCountingHost host;
+    host.steps = &steps;
+    ASSERT_EQ(RunSplit(plan, SpeedBufferSize("1x"), host), RunResult::Completed);
+    ASSERT_EQ(host.messages, std::vector<std::string>{kSplitCompleteMessage});
+    for (int i = 0; i < 3; ++i)
+        EXPECT_LT(steps.find(DiskStep::Kind::SyncData, SplitFileName(plan, i)), host.stepsAtMessage) << i;
+    // The folder, with the split files' and the checksum file's names, after the last split file.
+    std::size_t lastData = 0;
+    for (int i = 0; i < 3; ++i) lastData = std::max(lastData, steps.find(DiskStep::Kind::SyncData, SplitFileName(plan, i)));
+    std::size_t folderAfter = steps.steps.size();
+    for (std::size_t s = lastData; s < steps.steps.size(); ++s)
+        if (steps.steps[s].kind == DiskStep::Kind::SyncFolder && steps.steps[s].path == dir.path()) {
+            folderAfter = s;
+            break;
+        }
+    EXPECT_LT(folderAfter, host.stepsAtMessage);
+}

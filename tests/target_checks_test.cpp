@@ -135,6 +135,11 @@ TEST_F(TargetChecksCliTest, FolderThatCannotBeWrittenIsRefused) {
 }
 
 TEST_F(TargetChecksCliTest, SpecialFilesAreRefused) {
+    WriteFile(dir.file("x"), "x");
+    // A device has no end: the checksum is refused at once, not read for ever.
+    EXPECT_EQ(cli({"checksum", "/dev/zero", dir.file("x")}), 3);
+    EXPECT_EQ(result.err, "File '/dev/zero' is not a regular file (it is a device, a pipe or a folder).\n");
+    EXPECT_EQ(result.out, "");
     EXPECT_EQ(cli({"split", "/dev/zero", "--count", "2", "--to", dir.file("x")}), 3);
     EXPECT_EQ(result.err, "File '/dev/zero' is not a regular file (it is a device, a pipe or a folder).\n");
     ASSERT_EQ(::mkfifo(dir.file("f.0001").c_str(), 0600), 0);

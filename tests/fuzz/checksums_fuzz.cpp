@@ -1,5 +1,6 @@
 // Feeds arbitrary texts to the checksum file reader as the checksum file of a few
-// series, names with a backslash and a line break among them. Besides crashes it
+// series, names with a backslash and a line break among them, and to the readers
+// of other tools' check files (md5sum's format, .crc). Besides crashes it
 // looks for readings that break the reader's promises: an accepted record is
 // whole and consistent, every hash is 64 lower-case hex digits, and a record
 // written out again reads back as the same record, with nothing else.
@@ -75,6 +76,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!read.record) continue;
         checkRecord(*read.record, read, baseName);
         checkRoundTrip(*read.record, baseName);
+    }
+    // Other tools' check files: md5sum's format for a series numbered from .001,
+    // and the .crc file of file managers.
+    const SeriesNaming fromOne("d/film.mkv", Numbering::ThreeDigits, 1);
+    SeriesChecksums md5;
+    if (!ReadSeriesChecksums(text, fromOne, "f.md5", md5, Digest::Kind::Md5)) {
+        check(!md5.record);
+        for (const auto& [position, hash] : md5.fileHashes)
+            check(position >= 0 && position < kMaxSeriesFiles && hash.size() == 32 &&
+                  hash.find_first_not_of("0123456789abcdef") == std::string::npos);
+    }
+    CrcRecord crc;
+    if (!ReadCrcFile(text, "film.mkv", "f.crc", crc)) {
+        check(crc.fileName == "film.mkv" && crc.length >= 0 && crc.crc32.size() == 8 &&
+              crc.crc32.find_first_not_of("0123456789abcdef") == std::string::npos);
     }
     return 0;
 }
