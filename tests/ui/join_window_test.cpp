@@ -327,6 +327,29 @@ private slots:
         QCOMPARE(window->Combo2->currentText(), QString("fast"));
     }
 
+    // A series that other tools number from .001 joins whole from any of its
+    // files, with the joined file proposed as the path less its index.
+    void joinsASeriesNumberedFromOneFromAnyOfItsFiles() {
+        QDir(folder->path()).mkpath("parts");
+        QByteArray source;
+        for (int i = 1; i <= 7; ++i) {
+            const QByteArray piece(500 + i, char('a' + i));
+            WriteBytes(In(QString("parts/film.mkv.%1").arg(i, 3, 10, QChar('0'))), piece);
+            source += piece;
+        }
+        user.answers.push_back(In("parts/film.mkv.004"));
+        Click(window->Picture5);
+        QCOMPARE(window->savefile->text(), In("parts/film.mkv"));
+        Click(window->Check1);
+
+        const Seen seen = Start(true);
+
+        QCOMPARE(seen.progress, Counted(7, {14, 29, 43, 57, 71, 86, 100}));
+        QCOMPARE(seen.messages, QStringList{JoinMessage("Join Complete!")});
+        QCOMPARE(ReadBytes(In("parts/film.mkv")), source);
+        QCOMPARE(Listed("parts"), QStringList{"film.mkv"});
+    }
+
     void joinFromEndToEnd_data() {
         QTest::addColumn<int>("parts");
         QTest::addColumn<bool>("deleting");
