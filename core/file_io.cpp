@@ -59,10 +59,12 @@ File File::OpenWrite(const std::string& path) { return File(openOrThrow(path, O_
 
 File File::OpenFolder(const std::string& path) { return File(openOrThrow(path, O_RDONLY | O_DIRECTORY), path); }
 
-static std::string folderOf(const std::string& path) {
+std::string FolderOf(const std::string& path) {
     const auto slash = path.rfind('/');
     return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
 }
+
+std::string EntryName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 std::string TemporaryPrefix(const std::string& tag) { return ".kestrova-" + (tag.empty() ? "" : tag + "-"); }
 
@@ -71,7 +73,7 @@ File File::CreateTemporaryBeside(const std::string& path, const std::string& tag
     for (int attempt = 0;; ++attempt) {
         unsigned char random[8];
         if (::getrandom(random, sizeof random, 0) != sizeof random) throw FileError("create a name beside", path, errno);
-        std::string name = folderOf(path) + TemporaryPrefix(tag);
+        std::string name = FolderOf(path) + TemporaryPrefix(tag);
         for (unsigned char r : random) {
             name += digits[r >> 4];
             name += digits[r & 15];
@@ -275,7 +277,7 @@ bool NameTaken(const std::string& path) {
 }
 
 void SyncFolderOf(const std::string& path) {
-    File dir = File::OpenFolder(folderOf(path));
+    File dir = File::OpenFolder(FolderOf(path));
     dir.SyncData();
     dir.Close();
 }

@@ -100,6 +100,11 @@ private:
     std::string path_;
 };
 
+// The folder of `path` as it names it on this system, with its trailing "/"
+// ("./" for a bare name), and the name within that folder.
+std::string FolderOf(const std::string& path);
+std::string EntryName(const std::string& path);
+
 // Length in bytes of the named file; throws FileError when it cannot be measured.
 std::int64_t FileLength(const std::string& path);
 

@@ -6,7 +6,6 @@
 #include "core/run_guard.h"
 #include "core/series_guard.h"
 #include "core/target_checks.h"
-#include "core/text_helpers.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -20,14 +19,10 @@ std::string SeriesName(const std::string& firstSplitPath) {
     return firstSplitPath.substr(0, firstSplitPath.size() - 4);
 }
 
-std::string SeriesChecksumPath(const std::string& seriesName) { return seriesName + "sha256"; }
-
 namespace {
 
 std::string fileNamePart(const std::string& path) { return path.substr(path.find_last_of("/\\") + 1); }
 
-// The name of a file within its folder, as the checksum file names it.
-std::string entryName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 struct Series {
     SeriesNaming naming;
@@ -52,11 +47,8 @@ Series discover(const SeriesNaming& naming) {
 // is asked for.
 bool laterFileExists(const Series& series) {
     const auto missing = static_cast<std::int64_t>(series.files.size());
-    const std::string& base = series.naming.base();
-    const auto slash = base.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : base.substr(0, slash + 1);
     std::error_code error;
-    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    for (std::filesystem::directory_iterator it(FolderOf(series.naming.base()), error), end; !error && it != end; it.increment(error)) {
         const auto position = series.naming.PositionOf(it->path().filename().string());
         if (position && *position > missing && PartExists(series.fileName(*position))) return true;
     }
@@ -79,6 +71,8 @@ struct JoinPlan {
     std::string checksumPath;     // the series' checksum file, when it has one
     SeriesChecksums checks;
     std::optional<std::int64_t> listedTotal; // the joined file's length, as a .crc file records it
+    std::vector<std::int64_t> lengths;       // of split files first..count-1, as planned
+    std::int64_t lengthToJoin = 0;           // their sum
 
     bool checked() const { return !checksumPath.empty(); }
     const std::string* hashOf(std::int64_t index) const {
@@ -135,7 +129,7 @@ bool holdsJoinedPrefix(const JoinPlan& plan, const std::string& outputPath) {
 // Plans a join by the series' checksum file: exactly the split files it lists,
 // each present with its listed length, or resumed after the ones a delete removed.
 std::optional<std::string> planByChecksums(JoinPlan& plan, const std::string& outputPath) {
-    const std::string fileName = entryName(plan.checksumPath);
+    const std::string fileName = EntryName(plan.checksumPath);
     std::string text;
     // Asked before opening: a FIFO of that name would keep the join waiting.
     if (auto why = ReadRefusal("The checksum file", plan.checksumPath)) return *why + kNothingJoined;
@@ -220,21 +214,22 @@ std::optional<std::string> planByChecksums(JoinPlan& plan, const std::string& ou
 // Why the split files or the joined file's folder cannot take the join, found
 // before anything is written: a split file that cannot be read to its end, a
 // folder that cannot be written, too little space, a file too large for FAT.
-std::optional<std::string> accessRefusal(const JoinPlan& plan, const std::string& outputPath,
+std::optional<std::string> accessRefusal(JoinPlan& plan, const std::string& outputPath,
                                          bool deleteSplitFiles) {
     WritePlan w;
     w.joinedFile = true;
-    const auto slash = outputPath.rfind('/');
-    w.folder = slash == std::string::npos ? "./" : outputPath.substr(0, slash + 1);
-    w.longestName = outputPath.substr(slash == std::string::npos ? 0 : slash + 1);
+    w.folder = FolderOf(outputPath);
+    w.longestName = EntryName(outputPath);
     std::int64_t largestSplitFile = 0;
     for (std::int64_t i = plan.first; i < plan.count; ++i) {
         const std::string name = plan.series.fileName(i);
         if (auto why = ReadRefusal("Split file", name)) return *why + kNothingJoined;
         const std::int64_t length = FileLength(name);
+        plan.lengths.push_back(length);
         w.bytesWritten += length;
         largestSplitFile = std::max(largestSplitFile, length);
     }
+    plan.lengthToJoin = w.bytesWritten;
     w.largestFile = plan.joinedBytes + w.bytesWritten;
     if (!plan.series.files.empty()) w.sourceDevice = plan.series.files.front().device;
     // The first copy cuts an older joined file; a resumed join keeps its bytes.
@@ -291,9 +286,7 @@ public:
     JoinRun(const JoinPlan& plan, const std::string& outputPath, bool deleteSplitFiles, std::int32_t bufferSize,
             RunHost& host, RunGuard& guard)
         : plan_(plan), outputPath_(outputPath), deleteSplitFiles_(deleteSplitFiles), bufferSize_(bufferSize),
-          host_(host), guard_(guard), position_(plan.joinedBytes + 1) {
-        for (std::int64_t i = plan.first; i < plan.count; ++i) runLength_ += lengthOr0(plan.series.fileName(i));
-    }
+          host_(host), guard_(guard), position_(plan.joinedBytes + 1) {}
 
     // A resumed join first cuts what an interrupted copy left after the checked bytes.
     void begin() {
@@ -305,7 +298,7 @@ public:
     std::optional<std::string> joinFile(std::int64_t n) {
         const std::string name = plan_.series.fileName(n);
         const std::int64_t runDone = runDone_;
-        const std::int64_t expectedLength = lengthOr0(name);
+        const std::int64_t expectedLength = plan_.lengths[static_cast<std::size_t>(n - plan_.first)];
         std::int64_t length = 0;
         FileStamp copied;
         guard_.Run([&] {
@@ -313,7 +306,7 @@ public:
             // only other copy goes.
             length = AppendToJoinedFile(name, outputPath_, position_, bufferSize_, deleteSplitFiles_,
                                         [&](std::int64_t done) {
-                                            host_.ReportBytes({done, expectedLength, runDone + done, runLength_});
+                                            host_.ReportBytes({done, expectedLength, runDone + done, plan_.lengthToJoin});
                                         },
                                         &copied);
             if (plan_.checks.wholeHashes.empty()) return;
@@ -332,7 +325,7 @@ public:
                 guard_.Run([&] { File::OpenWrite(outputPath_).CutTo(position_ - 1); });
                 return "Split file '" + name + "' is damaged: its " + kindName() +
                        " does not match the checksum file '" +
-                       entryName(plan_.checksumPath) + "'. The join stopped; no split file from '" +
+                       EntryName(plan_.checksumPath) + "'. The join stopped; no split file from '" +
                        fileNamePart(name) + "' on was deleted.";
             }
         }
@@ -362,7 +355,7 @@ public:
         for (const std::string& expected : plan_.checks.wholeHashes)
             if (actual != expected)
                 return "The joined file '" + outputPath_ + "' does not match the " + kindName() + " that '" +
-                       entryName(plan_.checksumPath) + "' records for it.";
+                       EntryName(plan_.checksumPath) + "' records for it.";
         for (const auto& [name, copied] : deferred_) deleteSplitFile(name, copied);
         // The checksum file of a series that is gone describes nothing any more.
         if (deleteSplitFiles_ && plan_.checks.record) deleteFile(plan_.checksumPath);
@@ -374,14 +367,6 @@ public:
 private:
     std::string kindName() const {
         return plan_.kind == Digest::Kind::Md5 ? "MD5" : plan_.kind == Digest::Kind::Crc32 ? "CRC-32" : "SHA-256";
-    }
-
-    static std::int64_t lengthOr0(const std::string& path) {
-        try {
-            return FileLength(path);
-        } catch (const FileError&) {
-            return 0; // only for progress; the copy reports the failure
-        }
     }
 
     // Deletes the split file only while it is still the file that was copied, as
@@ -411,7 +396,6 @@ private:
     RunGuard& guard_;
     std::int64_t position_;
     std::int64_t runDone_ = 0;
-    std::int64_t runLength_ = 0;
     std::vector<std::pair<std::string, FileStamp>> deferred_; // to delete once the whole file is checked
 };
 

@@ -22,10 +22,6 @@ bool PartExists(const std::string& path);
 // last four characters (the index), so that "movie.avi.0005" gives "movie.avi.".
 std::string SeriesName(const std::string& firstSplitPath);
 
-// The checksum file of the series `seriesName` (from SeriesName): "movie.avi.sha256"
-// for "movie.avi.".
-std::string SeriesChecksumPath(const std::string& seriesName);
-
 struct JoinOutcome {
     RunResult result = RunResult::Refused;
     std::vector<std::string> undeletedFiles; // split files the delete option could not remove

@@ -1,6 +1,5 @@
 #include "core/series_checksums.h"
 
-#include "core/text_helpers.h"
 
 #include <algorithm>
 #include <charconv>

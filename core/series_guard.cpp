@@ -12,26 +12,15 @@
 
 namespace kestrova {
 
-namespace {
-
-std::string folderOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
-}
-
-std::string entryName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
-
-} // namespace
-
 std::string SeriesTag(const std::string& partBaseName) {
     Digest digest;
-    const std::string name = entryName(partBaseName);
+    const std::string name = EntryName(partBaseName);
     digest.Update(name.data(), name.size());
     return digest.Hex().substr(0, 16);
 }
 
 SeriesLock::SeriesLock(const std::string& partBaseName)
-    : path_(folderOf(partBaseName) + TemporaryPrefix(SeriesTag(partBaseName)) + "lock") {
+    : path_(FolderOf(partBaseName) + TemporaryPrefix(SeriesTag(partBaseName)) + "lock") {
     // The lock file is deleted when the run ends, so a run may lock a file that
     // the last holder has just deleted: it tries again until the file it locked
     // is the one under the name.
@@ -76,14 +65,14 @@ SeriesLock::~SeriesLock() {
 }
 
 std::string SeriesInUseMessage(const std::string& partBaseName) {
-    return "The split files of '" + entryName(partBaseName) +
+    return "The split files of '" + EntryName(partBaseName) +
            "' are in use by another split or join. Wait until it has ended, then try again.";
 }
 
 void RemoveLeftoverTemporaries(const std::string& partBaseName) {
     const std::string prefix = TemporaryPrefix(SeriesTag(partBaseName));
     std::error_code error;
-    for (std::filesystem::directory_iterator it(folderOf(partBaseName), error), end; !error && it != end;
+    for (std::filesystem::directory_iterator it(FolderOf(partBaseName), error), end; !error && it != end;
          it.increment(error)) {
         const std::string name = it->path().filename().string();
         if (!name.starts_with(prefix) || !name.ends_with(".tmp")) continue;

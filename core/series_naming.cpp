@@ -34,7 +34,7 @@ std::string IndexText(Numbering numbering, std::int64_t index) {
 SeriesNaming::SeriesNaming(std::string base, Numbering numbering, std::int64_t first)
     : base_(std::move(base)), numbering_(numbering), first_(first) {}
 
-std::string SeriesNaming::entryBase() const { return base_.substr(base_.rfind('/') + 1); }
+std::string SeriesNaming::entryBase() const { return EntryName(base_); }
 
 std::string SeriesNaming::FileName(std::int64_t position) const {
     return base_ + "." + IndexText(numbering_, first_ + position);

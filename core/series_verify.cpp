@@ -2,9 +2,7 @@
 
 #include "core/digest.h"
 #include "core/file_io.h"
-#include "core/join_run.h"
 #include "core/series_checksums.h"
-#include "core/text_helpers.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -21,26 +19,24 @@ namespace {
 
 const std::string kChecksumSuffix = ".sha256";
 
-std::string entryName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
-
 bool isSplitFileName(const std::string& path) {
     if (path.size() < 5 || path[path.size() - 5] != '.') return false;
     return path.find_first_not_of("0123456789", path.size() - 4) == std::string::npos;
 }
 
-// The series `seriesName` ("folder/movie.avi.") and its checksum file named by
-// `path`, or false when `path` names neither.
-bool seriesOf(const std::string& path, std::string& seriesName, std::string& checksumPath) {
+// The series' base ("folder/movie.avi") and its checksum file named by `path`, or
+// false when `path` names neither.
+bool seriesOf(const std::string& path, std::string& base, std::string& checksumPath) {
     if (path.ends_with(kChecksumSuffix)) {
-        seriesName = path.substr(0, path.size() - kChecksumSuffix.size()) + ".";
+        base = path.substr(0, path.size() - kChecksumSuffix.size());
         checksumPath = path;
     } else if (isSplitFileName(path)) {
-        seriesName = SeriesName(path);
-        checksumPath = SeriesChecksumPath(seriesName);
+        base = path.substr(0, path.size() - 5);
+        checksumPath = ChecksumFileName(base);
     } else {
         return false;
     }
-    return seriesName.size() > 1 && seriesName[seriesName.size() - 2] != '/';
+    return !base.empty() && base.back() != '/';
 }
 
 // Checks the file at `path` against `hashes` (all must match), and first its length
@@ -49,7 +45,7 @@ bool seriesOf(const std::string& path, std::string& seriesName, std::string& che
 VerifiedFile checkFile(const std::string& path, std::optional<std::int64_t> listedLength,
                        const std::vector<std::string>& hashes) {
     VerifiedFile result;
-    result.name = entryName(path);
+    result.name = EntryName(path);
     std::error_code error;
     const auto status = std::filesystem::status(path, error);
     if (status.type() == std::filesystem::file_type::not_found) {
@@ -89,13 +85,14 @@ bool exists(const std::string& path) {
 
 SeriesVerification VerifySeries(const std::string& path) {
     SeriesVerification out;
-    std::string seriesName, checksumPath;
-    if (!seriesOf(path, seriesName, checksumPath)) {
+    std::string base, checksumPath;
+    if (!seriesOf(path, base, checksumPath)) {
         out.problem = "'" + path + "' is neither a checksum file (NAME.sha256) nor a split file (NAME.0000).";
         return out;
     }
-    const std::string baseName = entryName(seriesName.substr(0, seriesName.size() - 1));
-    const std::string fileName = entryName(checksumPath);
+    const SeriesNaming naming(base, Numbering::FourDigits, 0);
+    const std::string baseName = EntryName(base);
+    const std::string fileName = EntryName(checksumPath);
 
     std::string text;
     std::error_code error;
@@ -113,7 +110,7 @@ SeriesVerification VerifySeries(const std::string& path) {
         return out;
     }
     SeriesChecksums checks;
-    if (auto why = ReadSeriesChecksums(text, baseName, fileName, checks)) {
+    if (auto why = ReadSeriesChecksums(text, naming, fileName, checks)) {
         out.problem = *why;
         return out;
     }
@@ -125,7 +122,7 @@ SeriesVerification VerifySeries(const std::string& path) {
         count = static_cast<std::int64_t>(record->fileLengths.size());
         if (!record->complete) {
             std::int64_t present = 0;
-            for (std::int64_t i = 0; i < count; ++i) present += exists(seriesName + PartIndexText(i)) ? 1 : 0;
+            for (std::int64_t i = 0; i < count; ++i) present += exists(naming.FileName(i)) ? 1 : 0;
             out.incomplete = "The split of '" + record->sourceName + "' did not complete: " + std::to_string(present) +
                              " of " + std::to_string(count) + " split files exist.";
             return out;
@@ -135,11 +132,11 @@ SeriesVerification VerifySeries(const std::string& path) {
     }
 
     for (std::int64_t i = 0; i < count; ++i) {
-        const std::string splitPath = seriesName + PartIndexText(i);
+        const std::string splitPath = naming.FileName(i);
         const auto hash = checks.fileHashes.find(i);
         if (hash == checks.fileHashes.end()) {
             VerifiedFile unlisted;
-            unlisted.name = entryName(splitPath);
+            unlisted.name = EntryName(splitPath);
             unlisted.state = VerifyState::NotListed;
             out.files.push_back(unlisted);
             continue;
@@ -149,7 +146,7 @@ SeriesVerification VerifySeries(const std::string& path) {
         out.files.push_back(checkFile(splitPath, listed, {hash->second}));
     }
 
-    const std::string wholePath = seriesName.substr(0, seriesName.size() - 1);
+    const std::string& wholePath = base;
     if (!checks.wholeHashes.empty() && exists(wholePath)) {
         std::optional<std::int64_t> listed;
         if (record) listed = record->sourceLength;

@@ -85,13 +85,11 @@ std::optional<std::string> foreignChecksumFile(const SplitPlan& p) {
 // What the split will write into its folder, for the checks of that folder.
 WritePlan writePlan(const SplitPlan& p) {
     WritePlan w;
-    const auto slash = p.PartBaseName.rfind('/');
-    w.folder = slash == std::string::npos ? "./" : p.PartBaseName.substr(0, slash + 1);
-    w.longestName = ChecksumFileName(p.PartBaseName.substr(slash == std::string::npos ? 0 : slash + 1));
+    w.folder = FolderOf(p.PartBaseName);
+    w.longestName = ChecksumFileName(EntryName(p.PartBaseName));
     const auto count = static_cast<std::int64_t>(p.PartCount);
     for (std::int64_t i = 0; i < count; ++i) {
-        const std::int64_t end = i + 1 < count ? PartBoundary(p, i + 1) : RoundHalfEven(p.SourceLength);
-        w.largestFile = std::max(w.largestFile, end - PartBoundary(p, i));
+        w.largestFile = std::max(w.largestFile, PartLength(p, i));
         // An older split file of the same name goes as its new one comes, one at a time.
         w.bytesFreed += SoleLinkLength(SplitFileName(p, i));
     }

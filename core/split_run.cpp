@@ -25,21 +25,24 @@ std::int64_t PartBoundary(const SplitPlan& plan, std::int64_t index) {
     return RoundHalfEven(plan.PartSize * static_cast<double>(index));
 }
 
+std::int64_t PartLength(const SplitPlan& plan, std::int64_t index) {
+    const bool last = static_cast<double>(index + 1) >= plan.PartCount;
+    const std::int64_t end = last ? RoundHalfEven(plan.SourceLength) : PartBoundary(plan, index + 1);
+    return end - PartBoundary(plan, index);
+}
+
 namespace {
 
 // The series as planned, before any split file is written.
 SeriesRecord plannedRecord(const SplitPlan& plan) {
     SeriesRecord record;
     // The name in the folder, a backslash in it included.
-    record.sourceName = plan.PartBaseName.substr(plan.PartBaseName.rfind('/') + 1);
+    record.sourceName = EntryName(plan.PartBaseName);
     record.sourceLength = RoundHalfEven(plan.SourceLength);
     record.numbering = plan.PartNumbering;
     record.firstIndex = PlannedNaming(plan).first();
     const auto count = static_cast<std::int64_t>(plan.PartCount);
-    for (std::int64_t i = 0; i < count; ++i) {
-        const std::int64_t end = i + 1 < count ? PartBoundary(plan, i + 1) : record.sourceLength;
-        record.fileLengths.push_back(end - PartBoundary(plan, i));
-    }
+    for (std::int64_t i = 0; i < count; ++i) record.fileLengths.push_back(PartLength(plan, i));
     return record;
 }
 

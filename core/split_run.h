@@ -34,6 +34,10 @@ SeriesNaming PlannedNaming(const SplitPlan& plan);
 // rounded half to even.
 std::int64_t PartBoundary(const SplitPlan& plan, std::int64_t index);
 
+// Length of split file `index`: to the next boundary, the last one to the
+// source's planned length.
+std::int64_t PartLength(const SplitPlan& plan, std::int64_t index);
+
 // Writes the plan's split files from its source, reporting progress after each and
 // honouring a stop request before each but the last. Ends by clearing the inputs,
 // showing "Split Complete!" or "Split Stopped!" and closing the window. A failed

@@ -18,13 +18,6 @@ using namespace kestrova::testing;
 
 namespace {
 
-template <class W>
-W* Shown() {
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* window = qobject_cast<W*>(widget); window && window->isVisible()) return window;
-    return nullptr;
-}
-
 QString Focused() {
     QWidget* focused = QApplication::focusWidget();
     return focused ? focused->objectName() : QString();

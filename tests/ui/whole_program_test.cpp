@@ -26,14 +26,6 @@ using namespace kestrova::testing;
 
 namespace {
 
-// The task window of type W that the menu has opened, if one is shown.
-template <class W>
-W* Shown() {
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* window = qobject_cast<W*>(widget); window && window->isVisible()) return window;
-    return nullptr;
-}
-
 } // namespace
 
 class WholeProgramTest : public QObject {

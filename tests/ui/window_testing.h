@@ -19,6 +19,15 @@
 
 namespace kestrova::testing {
 
+// The shown top-level window of type W (a task window the menu opened, a
+// dialog), if there is one.
+template <class W>
+W* Shown() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<W*>(widget); window && window->isVisible()) return window;
+    return nullptr;
+}
+
 // Where the control's text (or picture) begins in its container: labels with
 // slanted letters keep some room around their text.
 inline QPoint TextPlace(const QWidget* control) {
