@@ -1,6 +1,7 @@
 #include "core/block_copy.h"
 
 #include "core/file_io.h"
+#include "core/page_buffer.h"
 #include "core/text_helpers.h"
 
 #include <cerrno>
@@ -36,25 +37,12 @@ int ProgressPercent(std::int64_t done, double count) {
 
 namespace {
 
-class CopyBuffer {
-public:
-    explicit CopyBuffer(std::int32_t size)
-        : size_(size > 0 ? static_cast<std::size_t>(size) : 0),
-          data_(std::make_unique_for_overwrite<char[]>(size_)) {}
-    char* data() { return data_.get(); }
-    std::size_t size() const { return size_; }
-
-private:
-    std::size_t size_;
-    std::unique_ptr<char[]> data_;
-};
-
 // Moves `n` bytes from the input's offset to the output's offset. The kernel copies
 // them itself where it can, in pieces of its own choosing and without passing them
 // through our memory; whatever it cannot copy moves through the buffer, whole
 // buffers then the remainder. An input that ends early is a failure, never a short
 // copy.
-void copyBytes(File& in, File& out, std::int64_t n, CopyBuffer& buffer, const BytesMoved& moved) {
+void copyBytes(File& in, File& out, std::int64_t n, const PageBuffer& buffer, const BytesMoved& moved) {
     std::int64_t done = 0;
     // In pieces, so that progress shows within a large split file.
     while (done < n) {
@@ -103,7 +91,7 @@ private:
 
 void CopyRangeToFile(const std::string& sourcePath, const std::string& splitPath, std::int64_t start,
                      std::int64_t end, std::int32_t bufferSize, const BytesMoved& moved, const std::string& tag) {
-    CopyBuffer buffer(bufferSize);
+    PageBuffer buffer(bufferSize > 0 ? static_cast<std::size_t>(bufferSize) : 0);
     File source = File::OpenRead(sourcePath);
     if (buffer.size() == 0) throw std::invalid_argument("no copy buffer");
     if (end < start || start < 1) throw std::invalid_argument("empty byte range");
@@ -136,7 +124,7 @@ void CopyRangeToFile(const std::string& sourcePath, const std::string& splitPath
 std::int64_t AppendToJoinedFile(const std::string& splitPath, const std::string& outputPath,
                                 std::int64_t position, std::int32_t bufferSize, bool syncToDisk,
                                 const BytesMoved& moved, FileStamp* copied) {
-    CopyBuffer buffer(bufferSize);
+    PageBuffer buffer(bufferSize > 0 ? static_cast<std::size_t>(bufferSize) : 0);
     File split = File::OpenRead(splitPath);
     const FileStamp stamp = split.Stamp();
     const std::int64_t length = stamp.length;

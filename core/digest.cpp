@@ -1,6 +1,7 @@
 #include "core/digest.h"
 
 #include "core/file_io.h"
+#include "core/page_buffer.h"
 
 #include <openssl/evp.h>
 #include <zlib.h>
@@ -60,22 +61,23 @@ std::size_t Digest::HexLength(Kind kind) { return kind == Kind::Md5 ? 32 : kind 
 
 namespace {
 
-// Large enough that the digest, not the reads, sets the pace.
-constexpr std::size_t kDigestBlock = 4 << 20;
+// Large enough that the digest, not the reads, sets the pace; small enough that
+// the bytes read are still in the processor's cache when the digest takes them.
+constexpr std::size_t kDigestBlock = 256 << 10;
 
 // Feeds `length` bytes of the file from `offset` to the digest; false when `stop`
 // came first.
 bool digestRange(const File& file, std::int64_t offset, std::int64_t length, Digest& digest,
                  const std::stop_token& stop = {}) {
-    std::unique_ptr<char[]> block;
-    if (length > 0) block = std::make_unique_for_overwrite<char[]>(kDigestBlock);
+    PageBuffer block;
+    if (length > 0) block = PageBuffer(kDigestBlock);
     while (length > 0) {
         if (stop.stop_requested()) return false;
         const auto want = static_cast<std::size_t>(
             length < static_cast<std::int64_t>(kDigestBlock) ? length : static_cast<std::int64_t>(kDigestBlock));
-        const std::size_t got = file.ReadAt(block.get(), want, offset);
+        const std::size_t got = file.ReadAt(block.data(), want, offset);
         if (got != want) throw FileError("read all of", file.path(), EIO);
-        digest.Update(block.get(), got);
+        digest.Update(block.data(), got);
         offset += static_cast<std::int64_t>(got);
         length -= static_cast<std::int64_t>(got);
     }

@@ -2,6 +2,7 @@
 
 #include "core/byte_sum.h"
 #include "core/file_io.h"
+#include "core/page_buffer.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sched.h>
 #include <thread>
 
@@ -140,7 +142,7 @@ void Summing::fail(std::size_t file, std::exception_ptr error) noexcept {
 }
 
 void Summing::Work() noexcept {
-    std::unique_ptr<char[]> buffer;
+    PageBuffer buffer;
     std::optional<File> handle; // this thread's own, of file `handleOf`
     std::size_t handleOf = 0;
     for (;;) {
@@ -149,7 +151,7 @@ void Summing::Work() noexcept {
         const Range range = rangeAt(index);
         if (range.file >= stopAt_.load()) continue;
         try {
-            if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(layout_.bufferBytes);
+            if (!buffer.data()) buffer = PageBuffer(layout_.bufferBytes);
             if (!handle || handleOf != range.file) {
                 // This thread is done with the earlier file: ranges come in file order.
                 if (handle) closeQuietly(*handle, handleOf);
@@ -163,7 +165,7 @@ void Summing::Work() noexcept {
                     throw FileError("read", paths_[range.file], ESTALE);
                 handle->AdviseSequential();
             }
-            slots_[range.file].sum += sumRange(*handle, range, buffer.get());
+            slots_[range.file].sum += sumRange(*handle, range, buffer.data());
         } catch (...) {
             fail(range.file, std::current_exception());
         }
