@@ -8,13 +8,16 @@
 # down or speeds up meanwhile affects both sides of a ratio alike; the table shows
 # medians. Every output is checked, so a fast wrong answer cannot pass.
 #
-#   bench/bench.sh [--size-mib N] [--runs N] [--only GROUP] [--kestrova PATH] [--check-only]
+#   bench/bench.sh [--size-mib N] [--runs N] [--only GROUP] [--kestrova PATH]
+#                  [--before PATH] [--check-only]
 #
 #   --size-mib N   size of the random test file (default 1024); the checksum's
 #                  two files are half of it each
 #   --only GROUP   time and check only split, join or checksum
 #   --runs N       timed rounds (default 7)
 #   --kestrova P   use this kestrova-cli instead of building one
+#   --before P     time this other kestrova-cli's split too, an earlier build, and
+#                  show the split's ratio to it
 #   --check-only   run each command once and check its output; no timing
 set -euo pipefail
 
@@ -22,6 +25,7 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 size_mib=1024
 runs=7
 kestrova=
+before=
 only=
 check_only=0
 while [ $# -gt 0 ]; do
@@ -30,6 +34,7 @@ while [ $# -gt 0 ]; do
     --runs) runs=$2; shift 2 ;;
     --only) only=$2; shift 2 ;;
     --kestrova) kestrova=$2; shift 2 ;;
+    --before) before=$(realpath "$2"); shift 2 ;;
     --check-only) check_only=1; shift ;;
     *) echo "bench.sh: unknown argument $1" >&2; exit 2 ;;
     esac
@@ -105,6 +110,7 @@ add() {
 }
 wanted() { case $1 in "$only"*) return 0 ;; *) return 1 ;; esac; }
 for s in 5 4 3 2 1; do add "split ${s}x" "'$kestrova' split '$src' --size $part --speed ${s}x --to '$work/k/'"; done
+if [ -n "$before" ]; then add "split 1x (before)" "'$before' split '$src' --size $part --speed 1x --to '$work/k/'"; fi
 add "split (coreutils)" "split -b $((part_kib * 1024)) -d -a 4 '$src' '$work/s/src.'"
 # A split of ours also hashes its split files and waits for the disk before it
 # says it is complete: these are the same work done with the standard tools.
@@ -162,6 +168,8 @@ checksum_right() {
 }
 
 echo "kestrova-cli: $kestrova"
+if [ -n "$before" ]; then echo "before: $before"; fi
+echo "file system: $(stat -f -c %T "$work")"
 echo "test file: $size_mib MiB of random bytes in $work; split files of $part"
 if [ "$check_only" = 0 ]; then
     forward=$(seq 0 $((${#names[@]} - 1)))
@@ -190,6 +198,8 @@ if [ "$check_only" = 0 ]; then
     row "split 1x" "split: split, sha256sum, sync" "0.50"
     row "split 1x" "split: split && sync" "1.00"
     row "split 1x" "split (coreutils)" ""
+    row "split 1x" "split 1x (before)" ""
+    row "split 1x (before)" "split: split && sync" ""
     row "split (coreutils)" "" ""
     row "split: split && sync" "" ""
     row "split: split, sha256sum, sync" "" ""
@@ -223,6 +233,10 @@ if wanted split; then
     check "sha256sum -c accepts the series' checksum file" sh -c 'cd "$1" && sha256sum --quiet -c src.sha256' - "$work/k"
     runcase "$(index_of "split 1x")"
     check "split files at 1x are the same" diff -rq -x src.sha256 "$work/k" "$work/coreutils"
+    if [ -n "$before" ]; then
+        runcase "$(index_of "split 1x (before)")"
+        check "the earlier build's split files are the source" same_as_source "$work"/k/src.[0-9]*
+    fi
 fi
 if wanted join; then
     runcase "$(index_of "join 1x")"
