@@ -169,7 +169,7 @@ checksum_right() {
 
 echo "kestrova-cli: $kestrova"
 if [ -n "$before" ]; then echo "before: $before"; fi
-echo "file system: $(stat -f -c %T "$work")"
+echo "file system: $(df --output=fstype "$work" | tail -n 1)"
 echo "test file: $size_mib MiB of random bytes in $work; split files of $part"
 if [ "$check_only" = 0 ]; then
     forward=$(seq 0 $((${#names[@]} - 1)))
@@ -185,11 +185,11 @@ if [ "$check_only" = 0 ]; then
     done
     echo
     printf '%-22s %10s %12s %10s %7s %7s %9s\n' "command" "median ms" "spread ms" "peer ms" "ratio" "target" "peak MiB"
-    row() { # name peer target; nothing for a case left out by --only
+    row() { # name peer target; nothing for a case or peer left out
         local i p ratio=- peer_ms=- mem=-
         i=$(index_of "$1")
         if [ -z "$i" ]; then return 0; fi
-        if [ -n "$2" ]; then p=$(index_of "$2"); peer_ms=$(ms "$p"); ratio=$(awk -v a="$(ms "$i")" -v b="$peer_ms" 'BEGIN { printf "%.2f", a / b }'); fi
+        if [ -n "$2" ]; then p=$(index_of "$2"); if [ -z "$p" ]; then return 0; fi; peer_ms=$(ms "$p"); ratio=$(awk -v a="$(ms "$i")" -v b="$peer_ms" 'BEGIN { printf "%.2f", a / b }'); fi
         if [ -f "$work/mem.$i" ]; then mem=$(awk '{ printf "%.1f", $1 / 1024 }' "$work/mem.$i"); fi
         printf '%-22s %10s %12s %10s %7s %7s %9s\n' "$1" "$(ms "$i")" "$(spread "$i")" "$peer_ms" "$ratio" "$3" "$mem"
     }
