@@ -19,7 +19,8 @@ std::string ChecksumText(std::uint64_t sum) {
     return sum > 999999999 ? text.substr(1, 7) : text;
 }
 
-ChecksumOutcome RunChecksum(const std::string& firstPath, const std::string& secondPath) {
+ChecksumOutcome RunChecksum(const std::string& firstPath, const std::string& secondPath,
+                            std::stop_token stop) {
     static const char* const kFailed = "File not found or some unexpected error.";
     ChecksumOutcome outcome;
     outcome.Refused = true;
@@ -40,10 +41,14 @@ ChecksumOutcome RunChecksum(const std::string& firstPath, const std::string& sec
     outcome.Refused = false;
     std::vector<FileSum> sums;
     try {
-        sums = SumFiles({firstPath, secondPath}, DefaultSumLayout());
+        sums = SumFiles({firstPath, secondPath}, DefaultSumLayout(), stop);
     } catch (const std::exception&) {
         // Out of memory before either file was summed: neither text is known.
         outcome.MessageText = kFailed;
+        return outcome;
+    }
+    if (stop.stop_requested()) {
+        outcome.Stopped = true;
         return outcome;
     }
     // Which file failed shows in which texts are present; the message is the same.

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 namespace kestrova {
@@ -23,13 +24,16 @@ struct ChecksumOutcome {
     std::optional<std::string> SecondText;
     std::optional<std::string> MessageText; // present when the run stopped early
     bool Refused = false; // the inputs were refused before any file was read
+    bool Stopped = false; // given up at the caller's request: nothing to show
 };
 
 // Sums both files, stopping at the first empty path or failure: an empty path,
 // or a path to something that is not a regular file (a device has no end), gives
 // only its message and counts as refused; a first file that fails, only the failure message; a
 // second file that fails, the first file's text and the failure message. Both
-// files are summed at once on every core, the first file's ranges first.
-ChecksumOutcome RunChecksum(const std::string& firstPath, const std::string& secondPath);
+// files are summed at once on every core, the first file's ranges first. Once
+// `stop` is requested the reading ends soon, with neither text nor message.
+ChecksumOutcome RunChecksum(const std::string& firstPath, const std::string& secondPath,
+                            std::stop_token stop = {});
 
 } // namespace kestrova

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <sched.h>
+#include <stop_token>
 #include <thread>
 
 namespace kestrova {
@@ -50,7 +51,7 @@ struct Range {
 
 class Summing {
 public:
-    Summing(const std::vector<std::string>& paths, const SumLayout& layout);
+    Summing(const std::vector<std::string>& paths, const SumLayout& layout, std::stop_token stop);
     std::size_t RangeCount() const { return rangeCount_; }
     // Takes ranges until none is left. Every range it takes is either summed or
     // its file marked failed: an exception that escaped would leave a range
@@ -67,6 +68,7 @@ private:
 
     const std::vector<std::string>& paths_;
     const SumLayout layout_;
+    const std::stop_token stop_;
     std::unique_ptr<Slot[]> slots_;
     std::size_t rangeCount_ = 0;
     std::atomic<std::size_t> next_{0};
@@ -80,8 +82,8 @@ SumLayout atLeastOneByte(SumLayout layout) {
     return layout;
 }
 
-Summing::Summing(const std::vector<std::string>& paths, const SumLayout& layout)
-    : paths_(paths), layout_(atLeastOneByte(layout)), slots_(std::make_unique<Slot[]>(paths.size())),
+Summing::Summing(const std::vector<std::string>& paths, const SumLayout& layout, std::stop_token stop)
+    : paths_(paths), layout_(atLeastOneByte(layout)), stop_(std::move(stop)), slots_(std::make_unique<Slot[]>(paths.size())),
       stopAt_(paths.size()) {
     for (std::size_t i = 0; i < paths.size(); ++i) {
         Slot& slot = slots_[i];
@@ -119,7 +121,7 @@ std::uint64_t Summing::sumRange(File& file, const Range& range, char* buffer) co
     // only with a fresh handle; not seeking there lets a pipe be read too.
     if (range.begin != 0) file.Seek(range.begin);
     std::uint64_t sum = 0;
-    for (std::int64_t at = range.begin; at < range.end;) {
+    for (std::int64_t at = range.begin; at < range.end && !stop_.stop_requested();) {
         const auto want = static_cast<std::size_t>(
             std::min<std::int64_t>(static_cast<std::int64_t>(layout_.bufferBytes), range.end - at));
         const std::size_t got = file.ReadFull(buffer, want);
@@ -147,7 +149,7 @@ void Summing::Work() noexcept {
     std::size_t handleOf = 0;
     for (;;) {
         const std::size_t index = next_.fetch_add(1);
-        if (index >= rangeCount_) break;
+        if (index >= rangeCount_ || stop_.stop_requested()) break;
         const Range range = rangeAt(index);
         if (range.file >= stopAt_.load()) continue;
         try {
@@ -186,6 +188,8 @@ std::vector<FileSum> Summing::Results() {
         if (slots_[i].opened) closeQuietly(*slots_[i].opened, i);
     }
     std::vector<FileSum> results(paths_.size());
+    // Sums cut short are no sums, and a failure met meanwhile is beside the point.
+    if (stop_.stop_requested()) return results;
     const std::size_t stop = stopAt_.load();
     for (std::size_t i = 0; i < paths_.size(); ++i) {
         if (i < stop) results[i].sum = slots_[i].sum.load();
@@ -196,8 +200,9 @@ std::vector<FileSum> Summing::Results() {
 
 } // namespace
 
-std::vector<FileSum> SumFiles(const std::vector<std::string>& paths, const SumLayout& layout) {
-    Summing summing(paths, layout);
+std::vector<FileSum> SumFiles(const std::vector<std::string>& paths, const SumLayout& layout,
+                              std::stop_token stop) {
+    Summing summing(paths, layout, std::move(stop));
     {
         const std::size_t threads =
             std::min<std::size_t>(std::max(layout.threads, 1u), summing.RangeCount());

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <exception>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,9 @@ struct FileSum {
 // its end. Once a file fails, neither it nor any file after it is read further:
 // the earlier files' sums are kept and the later files get neither sum nor error.
 // Every file is opened, read only, and closed before this returns. Sizes below
-// one byte in the layout count as one.
-std::vector<FileSum> SumFiles(const std::vector<std::string>& paths, const SumLayout& layout);
+// one byte in the layout count as one. Once `stop` is requested every thread
+// ends within one buffer, and no file gets a sum or an error.
+std::vector<FileSum> SumFiles(const std::vector<std::string>& paths, const SumLayout& layout,
+                              std::stop_token stop = {});
 
 } // namespace kestrova

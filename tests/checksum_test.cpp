@@ -9,8 +9,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <fcntl.h>
 #include <sched.h>
+#include <stop_token>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace kestrova;
@@ -212,6 +217,50 @@ TEST(DefaultSumLayoutTest, FollowsTheCoresThisThreadMayUse) {
     pinned.join();
 }
 
+// Stopped before it starts: no file gets a sum, nor an error, not even one that
+// cannot be opened.
+TEST(SumFilesStopTest, StoppedBeforeTheStartGivesNothing) {
+    TempDir dir;
+    WriteFile(dir.file("good"), RandomBytes(50000, 4));
+    std::stop_source stop;
+    stop.request_stop();
+    const std::vector<FileSum> sums =
+        SumFiles({dir.file("good"), dir.file("missing")}, SumLayout{2, 4096, 1000}, stop.get_token());
+    ASSERT_EQ(sums.size(), 2u);
+    for (const FileSum& sum : sums) {
+        EXPECT_FALSE(sum.sum);
+        EXPECT_FALSE(sum.error);
+    }
+}
+
+// A stop while reading ends the reading of a file that has no end: a pipe whose
+// writer goes on until its reader is gone. Without the stop this never returns.
+TEST(SumFilesStopTest, AStopEndsTheReadingOfAnEndlessPipe) {
+    TempDir dir;
+    const std::string fifo = dir.file("endless");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::stop_source stop;
+    std::jthread writer([&] {
+        // Once the reader is gone, a write fails with EPIPE instead of ending the tests.
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+        const int fd = ::open(fifo.c_str(), O_WRONLY);
+        const std::string block(65536, 'x');
+        std::int64_t written = 0;
+        while (fd >= 0 && ::write(fd, block.data(), block.size()) > 0) {
+            written += static_cast<std::int64_t>(block.size());
+            if (written >= (8 << 20)) stop.request_stop();
+        }
+        if (fd >= 0) ::close(fd);
+    });
+    const std::vector<FileSum> sums = SumFiles({fifo}, SumLayout{2, 4096, 65536}, stop.get_token());
+    ASSERT_EQ(sums.size(), 1u);
+    EXPECT_FALSE(sums[0].sum);
+    EXPECT_FALSE(sums[0].error);
+}
+
 class RunChecksumTest : public ::testing::Test {
   protected:
     TempDir dir;
@@ -226,6 +275,17 @@ TEST_F(RunChecksumTest, BothSums) {
     const ChecksumOutcome outcome = RunChecksum(a, b);
     EXPECT_EQ(outcome.FirstText, "6");
     EXPECT_EQ(outcome.SecondText, "10");
+    EXPECT_FALSE(outcome.MessageText);
+}
+
+TEST_F(RunChecksumTest, StoppedGivesNeitherTextNorMessage) {
+    std::stop_source stop;
+    stop.request_stop();
+    const ChecksumOutcome outcome = RunChecksum(a, b, stop.get_token());
+    EXPECT_TRUE(outcome.Stopped);
+    EXPECT_FALSE(outcome.Refused);
+    EXPECT_FALSE(outcome.FirstText);
+    EXPECT_FALSE(outcome.SecondText);
     EXPECT_FALSE(outcome.MessageText);
 }
 

@@ -76,6 +76,10 @@ void frmChecksum::BrowseSecondFile_Click() {
     ChooseFileShowingSize(*opnsav, "Kestrova! - Second File Checksum...", savefile, Label17);
 }
 
+// The worker, a child, waits for the sums when it is deleted after this: they are
+// given up first, so that closing the window does not wait for a large file.
+frmChecksum::~frmChecksum() { stop_.request_stop(); }
+
 bool frmChecksum::Summing() const { return worker_->Running(); }
 
 void frmChecksum::Start_Click() {
@@ -83,9 +87,8 @@ void frmChecksum::Start_Click() {
     if (worker_->Running()) return;
     auto outcome = std::make_shared<ChecksumOutcome>();
     worker_->Start(
-        [outcome, first = openfile->text().toStdString(), second = savefile->text().toStdString()] {
-            *outcome = RunChecksum(first, second);
-        },
+        [outcome, first = openfile->text().toStdString(), second = savefile->text().toStdString(),
+         stop = stop_.get_token()] { *outcome = RunChecksum(first, second, stop); },
         [this, outcome] { ShowOutcome(*outcome); });
 }
 

@@ -7,6 +7,8 @@
 #include "core/checksum.h"
 #include "ui/main_window.h"
 
+#include <stop_token>
+
 class QLineEdit;
 
 namespace kestrova {
@@ -18,6 +20,7 @@ class frmChecksum : public MainWindow {
     Q_OBJECT
 public:
     frmChecksum();
+    ~frmChecksum() override;
 
     QLabel* Picture6;
     QLabel* Picture7;
@@ -55,6 +58,7 @@ private:
     void ShowOutcome(const ChecksumOutcome& outcome);
 
     RunWorker* worker_;
+    std::stop_source stop_;
 };
 
 } // namespace kestrova

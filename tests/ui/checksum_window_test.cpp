@@ -48,6 +48,16 @@ private:
     std::function<void()> painted_;
 };
 
+// Every byte this process has read so far, by any call and from any file.
+qint64 BytesReadSoFar() {
+    QFile io("/proc/self/io");
+    if (!io.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar:")) return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
+
 } // namespace
 
 namespace QTest {
@@ -350,6 +360,29 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(shown.count(), 1);
         QCOMPARE(messages, 0);
+    }
+
+    // Closing the window while it sums gives the reading up: the window's end does
+    // not wait for a large file to be read to its end.
+    void closingTheWindowGivesUpItsSums() {
+        const QString memory = "/dev/shm";
+        if (QStorageInfo(memory).fileSystemType() != "tmpfs")
+            QSKIP("needs a tmpfs at /dev/shm, where files of holes are read at memory speed");
+        QTemporaryDir big(memory + "/kestrova-test-XXXXXX");
+        QVERIFY(big.isValid());
+        QFile holes(big.filePath("holes.bin"));
+        // Holes: a minute's reading, yet no memory taken.
+        const qint64 size = qint64(1) << 40;
+        QVERIFY(holes.open(QIODevice::WriteOnly) && holes.resize(size));
+        window->openfile->setText(holes.fileName());
+        window->savefile->setText(holes.fileName());
+        const qint64 readBefore = BytesReadSoFar();
+        QVERIFY(readBefore >= 0);
+
+        Click(window->Picture11);
+        QVERIFY(window->Summing());
+        window.reset();
+        QVERIFY(BytesReadSoFar() - readBefore < size);
     }
 
     // Large files: the window draws itself while they are read.
