@@ -83,8 +83,8 @@ SumLayout atLeastOneByte(SumLayout layout) {
 }
 
 Summing::Summing(const std::vector<std::string>& paths, const SumLayout& layout, std::stop_token stop)
-    : paths_(paths), layout_(atLeastOneByte(layout)), stop_(std::move(stop)), slots_(std::make_unique<Slot[]>(paths.size())),
-      stopAt_(paths.size()) {
+    : paths_(paths), layout_(atLeastOneByte(layout)), stop_(std::move(stop)),
+      slots_(std::make_unique<Slot[]>(paths.size())), stopAt_(paths.size()) {
     for (std::size_t i = 0; i < paths.size(); ++i) {
         Slot& slot = slots_[i];
         try {
