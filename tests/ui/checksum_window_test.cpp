@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 using namespace kestrova;
@@ -47,6 +48,22 @@ protected:
 private:
     std::function<void()> painted_;
 };
+
+// A fresh folder on the tmpfs at /dev/shm, where files of holes are read at
+// memory speed yet take no memory; none when /dev/shm is not a tmpfs.
+std::unique_ptr<QTemporaryDir> HolesFolder() {
+    const QString memory = "/dev/shm";
+    if (QStorageInfo(memory).fileSystemType() != "tmpfs") return nullptr;
+    return std::make_unique<QTemporaryDir>(memory + "/kestrova-test-XXXXXX");
+}
+
+// Makes `name` in `folder`, `size` bytes of holes; its path, or none on failure.
+QString HolesFile(const QTemporaryDir& folder, const QString& name, qint64 size) {
+    QFile file(folder.filePath(name));
+    return file.open(QIODevice::WriteOnly) && file.resize(size) ? file.fileName() : QString();
+}
+
+constexpr const char* kNoHoles = "needs a tmpfs at /dev/shm, where files of holes are read at memory speed";
 
 // Every byte this process has read so far, by any call and from any file.
 qint64 BytesReadSoFar() {
@@ -324,16 +341,14 @@ private slots:
     // Start returns at once; the results come when the sums are done, and a
     // Start meanwhile is not taken.
     void aStartWhileSummingIsNotTaken() {
-        const QString memory = "/dev/shm";
-        if (QStorageInfo(memory).fileSystemType() != "tmpfs")
-            QSKIP("needs a tmpfs at /dev/shm, where files of holes are read at memory speed");
-        QTemporaryDir big(memory + "/kestrova-test-XXXXXX");
-        QVERIFY(big.isValid());
-        QFile holes(big.filePath("holes.bin"));
-        // Holes: 3 GiB to read, long enough to click again meanwhile, yet no memory taken.
-        QVERIFY(holes.open(QIODevice::WriteOnly) && holes.resize(qint64(3) << 30));
+        const auto big = HolesFolder();
+        if (!big) QSKIP(kNoHoles);
+        QVERIFY(big->isValid());
+        // 3 GiB to read, long enough to click again meanwhile.
+        const QString holes = HolesFile(*big, "holes.bin", qint64(3) << 30);
+        QVERIFY(!holes.isEmpty());
         WriteBytes(In("xyz.bin"), "xyz");
-        window->openfile->setText(holes.fileName());
+        window->openfile->setText(holes);
         window->savefile->setText(In("xyz.bin"));
         QSignalSpy shown(window.get(), &frmChecksum::checksumShown);
         int messages = 0;
@@ -365,17 +380,15 @@ private slots:
     // Closing the window while it sums gives the reading up: the window's end does
     // not wait for a large file to be read to its end.
     void closingTheWindowGivesUpItsSums() {
-        const QString memory = "/dev/shm";
-        if (QStorageInfo(memory).fileSystemType() != "tmpfs")
-            QSKIP("needs a tmpfs at /dev/shm, where files of holes are read at memory speed");
-        QTemporaryDir big(memory + "/kestrova-test-XXXXXX");
-        QVERIFY(big.isValid());
-        QFile holes(big.filePath("holes.bin"));
-        // Holes: a minute's reading, yet no memory taken.
+        const auto big = HolesFolder();
+        if (!big) QSKIP(kNoHoles);
+        QVERIFY(big->isValid());
+        // A minute's reading.
         const qint64 size = qint64(1) << 40;
-        QVERIFY(holes.open(QIODevice::WriteOnly) && holes.resize(size));
-        window->openfile->setText(holes.fileName());
-        window->savefile->setText(holes.fileName());
+        const QString holes = HolesFile(*big, "holes.bin", size);
+        QVERIFY(!holes.isEmpty());
+        window->openfile->setText(holes);
+        window->savefile->setText(holes);
         const qint64 readBefore = BytesReadSoFar();
         QVERIFY(readBefore >= 0);
 
@@ -387,18 +400,15 @@ private slots:
 
     // Large files: the window draws itself while they are read.
     void theWindowRepaintsWhileItSums() {
-        const QString memory = "/dev/shm";
-        if (QStorageInfo(memory).fileSystemType() != "tmpfs")
-            QSKIP("needs a tmpfs at /dev/shm, where files of holes are read at memory speed");
-        QTemporaryDir big(memory + "/kestrova-test-XXXXXX");
-        QVERIFY(big.isValid());
-        for (const char* name : {"one.bin", "two.bin"}) {
-            QFile file(big.filePath(name));
-            // Holes: 3 GiB each to read, yet no memory taken.
-            QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(qint64(3) << 30));
-        }
-        window->openfile->setText(big.filePath("one.bin"));
-        window->savefile->setText(big.filePath("two.bin"));
+        const auto big = HolesFolder();
+        if (!big) QSKIP(kNoHoles);
+        QVERIFY(big->isValid());
+        // 3 GiB each to read.
+        const QString one = HolesFile(*big, "one.bin", qint64(3) << 30);
+        const QString two = HolesFile(*big, "two.bin", qint64(3) << 30);
+        QVERIFY(!one.isEmpty() && !two.isEmpty());
+        window->openfile->setText(one);
+        window->savefile->setText(two);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         QSignalSpy shown(window.get(), &frmChecksum::checksumShown);
