@@ -15,14 +15,9 @@ namespace kestrova {
 
 bool PartExists(const std::string& path) { return IdentityOf(path).has_value(); }
 
-std::string SeriesName(const std::string& firstSplitPath) {
-    return firstSplitPath.substr(0, firstSplitPath.size() - 4);
-}
-
 namespace {
 
 std::string fileNamePart(const std::string& path) { return path.substr(path.find_last_of("/\\") + 1); }
-
 
 struct Series {
     SeriesNaming naming;

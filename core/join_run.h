@@ -18,10 +18,6 @@ inline constexpr const char* kJoinStoppedMessage = "Join Stopped!";
 // True when the file at `path` can be measured (an empty file counts); never throws.
 bool PartExists(const std::string& path);
 
-// The series of split files that `firstSplitPath` belongs to: the path less its
-// last four characters (the index), so that "movie.avi.0005" gives "movie.avi.".
-std::string SeriesName(const std::string& firstSplitPath);
-
 struct JoinOutcome {
     RunResult result = RunResult::Refused;
     std::vector<std::string> undeletedFiles; // split files the delete option could not remove

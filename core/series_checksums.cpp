@@ -1,14 +1,11 @@
 #include "core/series_checksums.h"
 
-
 #include <algorithm>
 #include <charconv>
 
 namespace kestrova {
 
 namespace {
-
-constexpr std::size_t kSha256HexLength = 64;
 
 // A line for one file, as sha256sum or md5sum writes it.
 struct LineFormat {
@@ -17,7 +14,7 @@ struct LineFormat {
 };
 
 LineFormat lineFormat(Digest::Kind kind) {
-    return kind == Digest::Kind::Md5 ? LineFormat{32, "MD5"} : LineFormat{kSha256HexLength, "SHA256"};
+    return {Digest::HexLength(kind), kind == Digest::Kind::Md5 ? "MD5" : "SHA256"};
 }
 
 // Names with a backslash or a line break are written as sha256sum writes them:
@@ -133,7 +130,7 @@ bool recordLine(const std::string& line, SeriesRecord& record, std::map<std::int
         const auto n = number(value);
         if (!index || !n || !lengths.emplace(*index, *n).second) return false;
     } else if (key == "source sha256") {
-        if (!isHex(value, kSha256HexLength)) return false;
+        if (!isHex(value, Digest::HexLength(Digest::Kind::Sha256))) return false;
         record.sourceHash = lower(value);
     } else if (key == "complete") {
         if (value != "yes" && value != "no") return false;
