@@ -121,9 +121,8 @@ void CopyRangeToFile(const std::string& sourcePath, const std::string& splitPath
     temporary.keep();
 }
 
-std::int64_t AppendToJoinedFile(const std::string& splitPath, const std::string& outputPath,
-                                std::int64_t position, std::int32_t bufferSize, bool syncToDisk,
-                                const BytesMoved& moved, FileStamp* copied) {
+std::int64_t AppendToJoinedFile(const std::string& splitPath, File& output, std::int64_t position,
+                                std::int32_t bufferSize, bool syncToDisk, const BytesMoved& moved, FileStamp* copied) {
     PageBuffer buffer(bufferSize > 0 ? static_cast<std::size_t>(bufferSize) : 0);
     File split = File::OpenRead(splitPath);
     const FileStamp stamp = split.Stamp();
@@ -131,20 +130,14 @@ std::int64_t AppendToJoinedFile(const std::string& splitPath, const std::string&
     if (copied) *copied = stamp;
     if (buffer.size() == 0) throw std::invalid_argument("no copy buffer");
     if (position < 1) throw std::invalid_argument("position before the start of the file");
-    File output = File::OpenWrite(outputPath);
     refuseSameFile(split, output);
-    // Bytes past this copy's start are stale: from an older file of the same name.
+    // Bytes past this copy's start are stale: from an interrupted copy.
     output.CutTo(position - 1);
     split.AdviseSequential();
     output.Seek(position - 1);
     copyBytes(split, output, length, buffer, moved);
-    if (syncToDisk) {
-        output.SyncData();
-        // The first copy may have created the file: its name must be on disk too.
-        if (position == 1) SyncFolderOf(outputPath);
-    }
+    if (syncToDisk) output.SyncData();
     split.Close();
-    output.Close();
     return length;
 }
 
@@ -169,7 +162,15 @@ void SplitCopy(const std::string& sourcePath, const std::string& splitPath, std:
 std::int64_t JoinCopy(const std::string& splitPath, const std::string& outputPath,
                       std::int64_t position, std::int32_t bufferSize, RunHost& host, bool syncToDisk) {
     try {
-        return AppendToJoinedFile(splitPath, outputPath, position, bufferSize, syncToDisk, {}, nullptr);
+        // Refused before the output is created: no copy buffer, or no split file.
+        if (bufferSize <= 0) throw std::invalid_argument("no copy buffer");
+        File::OpenRead(splitPath).Close();
+        File output = File::OpenWrite(outputPath);
+        const std::int64_t length = AppendToJoinedFile(splitPath, output, position, bufferSize, syncToDisk, {}, nullptr);
+        // The first copy may have created the file: its name must be on disk too.
+        if (syncToDisk && position == 1) SyncFolderOf(outputPath);
+        output.Close();
+        return length;
     } catch (const std::exception& e) {
         EndAfterCopyFailure(host, kJoinCopyFailedMessage, e);
     }

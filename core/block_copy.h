@@ -96,10 +96,13 @@ struct FileStamp;
 // name; its writing to disk is started, not waited for.
 void CopyRangeToFile(const std::string& sourcePath, const std::string& splitPath, std::int64_t start,
                      std::int64_t end, std::int32_t bufferSize, const BytesMoved& moved, const std::string& tag);
-// `copied`, when given, receives the split file's stamp as it was copied.
-std::int64_t AppendToJoinedFile(const std::string& splitPath, const std::string& outputPath,
-                                std::int64_t position, std::int32_t bufferSize, bool syncToDisk,
-                                const BytesMoved& moved, FileStamp* copied);
+class File;
+// Copies the whole split file into the open joined file at `position` (counted
+// from 1), cutting off any bytes after the copy; with `syncToDisk` returns only once
+// the copied bytes are on the disk. `copied`, when given, receives the split file's
+// stamp as it was copied.
+std::int64_t AppendToJoinedFile(const std::string& splitPath, File& output, std::int64_t position,
+                                std::int32_t bufferSize, bool syncToDisk, const BytesMoved& moved, FileStamp* copied);
 
 // What a failed copy does: the reason and the message through the host, then the
 // application ends.

@@ -96,6 +96,10 @@ BackgroundDigest::BackgroundDigest(const std::string& path, Digest::Kind kind)
     : file_(std::make_unique<File>(File::OpenRead(path))), kind_(kind), digest_(kind),
       thread_([this](std::stop_token stop) { work(stop); }) {}
 
+BackgroundDigest::BackgroundDigest(const File& file, Digest::Kind kind)
+    : file_(std::make_unique<File>(file.Duplicate())), kind_(kind), digest_(kind),
+      thread_([this](std::stop_token stop) { work(stop); }) {}
+
 BackgroundDigest::~BackgroundDigest() {
     thread_.request_stop();
     // jthread's destructor joins; the stop wakes the thread wherever it waits.

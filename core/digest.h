@@ -51,6 +51,8 @@ class BackgroundDigest {
 public:
     // Opens the file; throws FileError when it cannot.
     explicit BackgroundDigest(const std::string& path, Digest::Kind kind = Digest::Kind::Sha256);
+    // Reads the file already open, through a descriptor of its own.
+    explicit BackgroundDigest(const File& file, Digest::Kind kind = Digest::Kind::Sha256);
     // Stops at once when Finish was not called.
     ~BackgroundDigest();
     BackgroundDigest(const BackgroundDigest&) = delete;

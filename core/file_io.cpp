@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <mutex>
+#include <sys/ioctl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,6 +59,23 @@ File File::OpenRead(const std::string& path) {
 
 File File::OpenWrite(const std::string& path) { return File(openOrThrow(path, O_WRONLY | O_CREAT), path); }
 
+File File::OpenExistingRegular(const std::string& path) {
+    File f(openOrThrow(path, O_RDWR | O_NOFOLLOW | O_NONBLOCK), path);
+    if (!f.IsRegular()) f.fail("open", EINVAL);
+    return f;
+}
+
+File File::Duplicate() const {
+    const int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) fail("open again", errno);
+    return File(fd, path_);
+}
+
+void File::Rename(const std::string& to) {
+    RenameFile(path_, to);
+    path_ = to;
+}
+
 File File::OpenFolder(const std::string& path) { return File(openOrThrow(path, O_RDONLY | O_DIRECTORY), path); }
 
 std::string FolderOf(const std::string& path) {
@@ -81,7 +100,7 @@ File File::CreateTemporaryBeside(const std::string& path, const std::string& tag
         name += ".tmp";
         int fd;
         do {
-            fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         } while (fd < 0 && errno == EINTR);
         if (fd >= 0) return File(fd, name);
         // Another file took this name first: try another, a few times.
@@ -269,6 +288,21 @@ std::int64_t SoleLinkLength(const std::string& path) {
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) return 0;
     return st.st_size;
+}
+
+bool Replaceable(const std::string& path) {
+    struct stat st, folder;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
+    const uid_t me = ::geteuid();
+    if (me != 0 && st.st_uid != me && ::stat(FolderOf(path).c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) &&
+        folder.st_uid != me)
+        return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return true; // unreadable, but a rename does not need to read it
+    int flags = 0;
+    const bool locked = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL));
+    ::close(fd);
+    return !locked;
 }
 
 bool NameTaken(const std::string& path) {

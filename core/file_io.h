@@ -49,10 +49,13 @@ public:
     static File OpenWrite(const std::string& path);
     // Opens a folder, only to wait for its entries to reach the disk (SyncData).
     static File OpenFolder(const std::string& path);
-    // Creates a new, empty file for writing in the folder of `path`, under the
-    // hidden name TemporaryPrefix(tag) + a part no one can have guessed + ".tmp",
-    // never through an existing name or link.
+    // Creates a new, empty file for reading and writing in the folder of `path`,
+    // under the hidden name TemporaryPrefix(tag) + a part no one can have guessed +
+    // ".tmp", never through an existing name or link.
     static File CreateTemporaryBeside(const std::string& path, const std::string& tag = "");
+    // Opens an existing regular file for reading and writing, never through a link
+    // (ELOOP) and never waiting on a FIFO; anything but a regular file is EINVAL.
+    static File OpenExistingRegular(const std::string& path);
 
     File(File&& other) noexcept;
     File& operator=(File&& other) noexcept;
@@ -61,6 +64,11 @@ public:
     ~File();
 
     const std::string& path() const { return path_; }
+    // A second descriptor of the same open file, for a reader on another thread.
+    File Duplicate() const;
+    // Gives the open file the name `to`, replacing whatever had that name (the file
+    // or link itself); path() is then `to`.
+    void Rename(const std::string& to);
 
     std::int64_t Length() const;
     // Moves the read/write offset to `offset` bytes from the start.
@@ -124,6 +132,11 @@ std::optional<FileStamp> StampOf(const std::string& path);
 // What deleting or replacing the file at `path` gives back: its length when it is a
 // regular file with no other name, else 0.
 std::int64_t SoleLinkLength(const std::string& path);
+
+// False when the regular file at `path` is one that a rename over it would fail
+// on: marked immutable or append-only, or another user's in a sticky folder that
+// is not ours either. True for anything else, a missing file included.
+bool Replaceable(const std::string& path);
 
 // True when something (a file, a folder, a link, even a broken one) has this name.
 bool NameTaken(const std::string& path);

@@ -2,14 +2,18 @@
 
 #include "core/digest.h"
 #include "core/file_io.h"
+#include "core/joined_file.h"
+#include "core/page_buffer.h"
 #include "core/series_checksums.h"
 #include "core/run_guard.h"
 #include "core/series_guard.h"
 #include "core/target_checks.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <optional>
+#include <sys/stat.h>
 
 namespace kestrova {
 
@@ -68,6 +72,7 @@ struct JoinPlan {
     std::optional<std::int64_t> listedTotal; // the joined file's length, as a .crc file records it
     std::vector<std::int64_t> lengths;       // of split files first..count-1, as planned
     std::int64_t lengthToJoin = 0;           // their sum
+    std::int64_t partialFreed = 0;           // what replacing an unfinished joined file gives back
 
     bool checked() const { return !checksumPath.empty(); }
     const std::string* hashOf(std::int64_t index) const {
@@ -91,6 +96,16 @@ std::optional<std::string> plainRefusal(const Series& series) {
 }
 
 std::optional<std::string> outputRefusal(const JoinPlan& plan, const std::string& outputPath) {
+    // The joined file replaces what has its name, and a FIFO, a device or a folder is
+    // no file to replace.
+    struct stat st {};
+    if (::lstat(outputPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+        return "'" + outputPath + "' is not a regular file. Choose another name to save the joined file as." +
+               kNothingJoined;
+    if (S_ISREG(st.st_mode) && !Replaceable(outputPath))
+        return "'" + outputPath + "' can not be replaced (it is locked against changes, or another user's file in a "
+               "shared folder). Choose another name to save the joined file as." +
+               kNothingJoined;
     if (const auto output = IdentityOf(outputPath)) {
         for (std::size_t i = 0; i < plan.series.files.size(); ++i) {
             if (plan.series.files[i] == *output)
@@ -102,13 +117,13 @@ std::optional<std::string> outputRefusal(const JoinPlan& plan, const std::string
     return std::nullopt;
 }
 
-// The joined file already holds split files 0 to plan.first - 1, whose files a
+// The unfinished joined file holds split files 0 to plan.first - 1, whose files a
 // join with the delete option removed before it was interrupted: true when its
 // first bytes are exactly those split files, as the record lists them.
 bool holdsJoinedPrefix(const JoinPlan& plan, const std::string& outputPath) {
     try {
-        const File output = File::OpenRead(outputPath);
-        if (!output.IsRegular() || output.Length() < plan.joinedBytes) return false;
+        const File output = File::OpenExistingRegular(PartialJoinedName(outputPath));
+        if (output.Length() < plan.joinedBytes) return false;
         std::int64_t offset = 0;
         for (std::int64_t i = 0; i < plan.first; ++i) {
             const std::int64_t length = plan.checks.record->fileLengths[static_cast<std::size_t>(i)];
@@ -201,7 +216,7 @@ std::optional<std::string> planByChecksums(JoinPlan& plan, const std::string& ou
     for (std::int64_t i = 0; i < plan.first; ++i) plan.joinedBytes += record->fileLengths[static_cast<std::size_t>(i)];
     if (!holdsJoinedPrefix(plan, outputPath))
         return "Split files '" + plan.series.fileName(0) + "' to '" + plan.series.fileName(plan.first - 1) +
-               "' are gone, and the joined file '" + outputPath + "' does not hold them as '" + fileName +
+               "' are gone, and '" + PartialJoinedName(outputPath) + "' does not hold them as '" + fileName +
                "' records." + kNothingJoined;
     return std::nullopt;
 }
@@ -214,7 +229,7 @@ std::optional<std::string> accessRefusal(JoinPlan& plan, const std::string& outp
     WritePlan w;
     w.joinedFile = true;
     w.folder = FolderOf(outputPath);
-    w.longestName = EntryName(outputPath);
+    w.longestName = EntryName(deleteSplitFiles ? PartialJoinedName(outputPath) : outputPath);
     std::int64_t largestSplitFile = 0;
     for (std::int64_t i = plan.first; i < plan.count; ++i) {
         const std::string name = plan.series.fileName(i);
@@ -227,8 +242,9 @@ std::optional<std::string> accessRefusal(JoinPlan& plan, const std::string& outp
     plan.lengthToJoin = w.bytesWritten;
     w.largestFile = plan.joinedBytes + w.bytesWritten;
     if (!plan.series.files.empty()) w.sourceDevice = plan.series.files.front().device;
-    // The first copy cuts an older joined file; a resumed join keeps its bytes.
-    if (plan.first == 0) w.bytesFreed = SoleLinkLength(outputPath);
+    // An older joined file is replaced only at the end, but an unfinished one that
+    // repeats the split files is replaced at the start.
+    w.bytesFreed = plan.partialFreed;
     // With the delete option each split file goes once its bytes are on the disk,
     // which gives its space back where it shares the joined file's file system.
     const auto facts = FactsOfFolder(w.folder);
@@ -254,15 +270,69 @@ bool findCheckFile(JoinPlan& plan) {
     return false;
 }
 
+// True when the file holds nothing but a copy of the split files' first bytes, in
+// order: what a join with delete interrupted before its first delete leaves.
+bool repeatsSplitFiles(const std::string& path, const JoinPlan& plan) {
+    constexpr std::int64_t kPiece = 1 << 20;
+    try {
+        const File held = File::OpenExistingRegular(path);
+        std::int64_t left = held.Length(), offset = 0;
+        const PageBuffer a(kPiece), b(kPiece);
+        for (std::int64_t i = 0; left > 0 && i < plan.count; ++i) {
+            const File split = File::OpenRead(plan.series.fileName(i));
+            const std::int64_t length = split.Length();
+            for (std::int64_t at = 0; left > 0 && at < length;) {
+                const auto n = static_cast<std::size_t>(std::min({left, length - at, kPiece}));
+                if (held.ReadAt(a.data(), n, offset) != n || split.ReadAt(b.data(), n, at) != n ||
+                    std::memcmp(a.data(), b.data(), n) != 0)
+                    return false;
+                const auto step = static_cast<std::int64_t>(n);
+                offset += step;
+                at += step;
+                left -= step;
+            }
+        }
+        return left == 0;
+    } catch (const FileError&) {
+        return false; // a link, not a regular file, or unreadable: not known to repeat them
+    }
+}
+
+// A join with delete writes into NAME.partial from its start. One that an earlier
+// join left holds either only copies of split files that still exist, and is
+// replaced, or the only copy of some, and stays.
+std::optional<std::string> partialRefusal(JoinPlan& plan, const std::string& outputPath, bool deleteSplitFiles) {
+    const std::string partial = PartialJoinedName(outputPath);
+    if (plan.first > 0 || !deleteSplitFiles || !NameTaken(partial)) return std::nullopt;
+    if (repeatsSplitFiles(partial, plan)) {
+        plan.partialFreed = SoleLinkLength(partial);
+        return std::nullopt;
+    }
+    return "'" + partial + "' is in the way: it is not a copy of the first bytes of the split files of '" +
+           plan.series.naming.entryBase() +
+           "', and may hold the only copy of split files an earlier join took in. Move it elsewhere, then join again." +
+           kNothingJoined;
+}
+
 std::optional<std::string> planJoin(JoinPlan& plan, const std::string& outputPath, bool deleteSplitFiles) {
+    std::optional<std::string> why;
     if (findCheckFile(plan)) {
-        if (auto why = planByChecksums(plan, outputPath)) return why;
+        why = planByChecksums(plan, outputPath);
     } else {
         plan.series = discover(plan.series.naming);
         plan.count = static_cast<std::int64_t>(plan.series.files.size());
-        if (auto why = plainRefusal(plan.series)) return why;
+        why = plainRefusal(plan.series);
     }
-    if (auto why = outputRefusal(plan, outputPath)) return why;
+    // An interrupted join with delete of a series without a checksum line for each
+    // split file: where one ends in the unfinished joined file cannot be checked.
+    if (why && plan.series.files.empty() && plan.first == 0 && NameTaken(PartialJoinedName(outputPath)))
+        return "Split file '" + plan.series.fileName(0) + "' not found. '" + PartialJoinedName(outputPath) +
+               "' holds the split files that an interrupted join with delete moved into it; without a checksum "
+               "line for each of them it cannot be checked to go on." +
+               kNothingJoined;
+    if (why) return why;
+    if (auto refusal = outputRefusal(plan, outputPath)) return refusal;
+    if (auto refusal = partialRefusal(plan, outputPath, deleteSplitFiles)) return refusal;
     return accessRefusal(plan, outputPath, deleteSplitFiles);
 }
 
@@ -275,6 +345,19 @@ std::string undeletedNote(const std::vector<std::string>& files) {
     return note + ".";
 }
 
+// " Split files 'a' to 'b' are now in 'P'; ..." for the first `count` split files.
+// A rerun goes on from P only where the checksum file records each split file's
+// length and digest: without them, where one ends in P cannot be checked.
+std::string insideNote(const JoinPlan& plan, std::int64_t count, const std::string& path) {
+    const Series& series = plan.series;
+    const std::string files = count == 1 ? "Split file '" + series.fileName(0) + "' is"
+                                         : "Split files '" + series.fileName(0) + "' to '" +
+                                               series.fileName(count - 1) + "' are";
+    return " " + files + " now in '" + path + "'; " +
+           (plan.checks.record ? "run the same join again to go on."
+                               : "add the split files after them to its end to finish it.");
+}
+
 // One join run after its plan: the copies, the checks and the deletes.
 class JoinRun {
 public:
@@ -283,9 +366,19 @@ public:
         : plan_(plan), outputPath_(outputPath), deleteSplitFiles_(deleteSplitFiles), bufferSize_(bufferSize),
           host_(host), guard_(guard), position_(plan.joinedBytes + 1) {}
 
-    // A resumed join first cuts what an interrupted copy left after the checked bytes.
+    // The joined file: the unfinished one a join with delete left, cut back to its
+    // checked bytes, or a new one. With the delete option split files go into it for
+    // good, so it carries the name that says so from the start.
     void begin() {
-        if (plan_.joinedBytes > 0) guard_.Run([&] { File::OpenWrite(outputPath_).CutTo(plan_.joinedBytes); });
+        guard_.Run([&] {
+            if (resumed()) {
+                guard_.joined.emplace(JoinedFile::Resume(outputPath_));
+                joined().CutTo(plan_.joinedBytes);
+            } else {
+                guard_.joined.emplace(JoinedFile::Create(outputPath_, SeriesTag(outputPath_)));
+                if (deleteSplitFiles_) guard_.joined->KeepAsPartial();
+            }
+        });
     }
 
     // Copies split file n, checks it and deletes it when asked; the message why the
@@ -299,33 +392,31 @@ public:
         guard_.Run([&] {
             // With the delete option the joined bytes must be on disk before their
             // only other copy goes.
-            length = AppendToJoinedFile(name, outputPath_, position_, bufferSize_, deleteSplitFiles_,
+            length = AppendToJoinedFile(name, joined(), position_, bufferSize_, deleteSplitFiles_,
                                         [&](std::int64_t done) {
                                             host_.ReportBytes({done, expectedLength, runDone + done, plan_.lengthToJoin});
                                         },
                                         &copied);
             if (plan_.checks.wholeHashes.empty()) return;
             if (!guard_.whole) {
-                guard_.whole.emplace(outputPath_, plan_.kind);
+                guard_.whole.emplace(joined(), plan_.kind);
                 guard_.whole->Add(0, plan_.joinedBytes);
             }
             guard_.whole->Add(position_ - 1, length);
         });
         if (const std::string* expected = plan_.hashOf(n)) {
             std::string actual;
-            guard_.Run([&] { actual = DigestOfRange(File::OpenRead(outputPath_), position_ - 1, length, plan_.kind); });
+            guard_.Run([&] { actual = DigestOfRange(joined(), position_ - 1, length, plan_.kind); });
             if (actual != *expected) {
                 // The joined file keeps only checked bytes, so that a join of a mended
                 // series can go on from here.
-                guard_.Run([&] { File::OpenWrite(outputPath_).CutTo(position_ - 1); });
-                return "Split file '" + name + "' is damaged: its " + kindName() +
-                       " does not match the checksum file '" +
-                       EntryName(plan_.checksumPath) + "'. The join stopped; no split file from '" +
-                       fileNamePart(name) + "' on was deleted.";
+                guard_.Run([&] { joined().CutTo(position_ - 1); });
+                return mismatch(name, *expected);
             }
         }
         position_ += length;
         runDone_ += length;
+        ++joinedFiles_;
         // A split file checked only through the whole file waits for that check.
         if (deleteSplitFiles_ && !plan_.hashOf(n) && !plan_.checks.wholeHashes.empty())
             deferred_.push_back({name, copied});
@@ -334,7 +425,63 @@ public:
         return std::nullopt;
     }
 
-    // The joined file against the SHA-256 recorded for the whole file: the message
+    // Ends a join that copied every split file: the joined file checked against the
+    // digest recorded for the whole file, given its name, and only then the split
+    // files that waited for that check deleted. The message why it cannot, or nothing.
+    std::optional<std::string> finish() {
+        if (auto why = checkWhole()) return why;
+        // With the delete option every byte is on the disk already, but its new name
+        // must be too before anything else goes.
+        guard_.Run([&] { guard_.joined->Finish(deleteSplitFiles_ || resumed()); });
+        for (const auto& [name, copied] : deferred_) deleteSplitFile(name, copied);
+        // The checksum file of a series that is gone describes nothing any more.
+        if (deleteSplitFiles_ && plan_.checks.record) deleteFile(plan_.checksumPath);
+        return std::nullopt;
+    }
+
+    // What a stopped or failed join leaves: nothing when every split file in the
+    // joined file still exists, else the unfinished joined file, named in the note
+    // this returns.
+    std::string leave() {
+        if (!guard_.joined) return "";
+        const std::int64_t inside = plan_.first + joinedFiles_;
+        if (plan_.first == 0 && deleted_ == 0) {
+            guard_.Run([&] { guard_.joined->Discard(); });
+            return "";
+        }
+        return insideNote(plan_, inside, guard_.joined->path());
+    }
+
+    std::vector<std::string> undeleted;
+
+private:
+    File& joined() { return guard_.joined->file(); }
+    bool resumed() const { return plan_.first > 0; }
+
+    std::string kindName() const {
+        return plan_.kind == Digest::Kind::Md5 ? "MD5" : plan_.kind == Digest::Kind::Crc32 ? "CRC-32" : "SHA-256";
+    }
+
+    // Why the bytes copied into the joined file differ from the line for split file
+    // `name`: the split file itself differs from it, or only its copy does (a failing
+    // disk or memory), and then the split file is not to blame.
+    std::string mismatch(const std::string& name, const std::string& expected) {
+        std::string own;
+        try {
+            const File split = File::OpenRead(name);
+            own = DigestOfRange(split, 0, split.Length(), plan_.kind);
+        } catch (const FileError&) {
+            // Unreadable now: damaged as far as this join can tell.
+        }
+        const std::string kept = "The join stopped; no split file from '" + fileNamePart(name) + "' on was deleted.";
+        if (own == expected)
+            return "The copy of split file '" + name + "' into '" + guard_.joined->path() +
+                   "' does not match it: the disk or the memory may be failing. " + kept;
+        return "Split file '" + name + "' is damaged: its " + kindName() + " does not match the checksum file '" +
+               EntryName(plan_.checksumPath) + "'. " + kept;
+    }
+
+    // The joined file against the digest recorded for the whole file: the message
     // why they differ, or nothing.
     std::optional<std::string> checkWhole() {
         if (plan_.checks.wholeHashes.empty()) return std::nullopt;
@@ -342,7 +489,7 @@ public:
         guard_.Run([&] {
             if (!guard_.whole) {
                 // Nothing was copied: an empty series, or every split file was joined before.
-                guard_.whole.emplace(outputPath_, plan_.kind);
+                guard_.whole.emplace(joined(), plan_.kind);
                 guard_.whole->Add(0, plan_.joinedBytes);
             }
             actual = guard_.whole->Finish();
@@ -351,17 +498,7 @@ public:
             if (actual != expected)
                 return "The joined file '" + outputPath_ + "' does not match the " + kindName() + " that '" +
                        EntryName(plan_.checksumPath) + "' records for it.";
-        for (const auto& [name, copied] : deferred_) deleteSplitFile(name, copied);
-        // The checksum file of a series that is gone describes nothing any more.
-        if (deleteSplitFiles_ && plan_.checks.record) deleteFile(plan_.checksumPath);
         return std::nullopt;
-    }
-
-    std::vector<std::string> undeleted;
-
-private:
-    std::string kindName() const {
-        return plan_.kind == Digest::Kind::Md5 ? "MD5" : plan_.kind == Digest::Kind::Crc32 ? "CRC-32" : "SHA-256";
     }
 
     // Deletes the split file only while it is still the file that was copied, as
@@ -372,14 +509,16 @@ private:
             undeleted.push_back(name);
             return;
         }
-        deleteFile(name);
+        if (deleteFile(name)) ++deleted_;
     }
 
-    void deleteFile(const std::string& name) {
+    bool deleteFile(const std::string& name) {
         try {
             DeleteFile(name);
+            return true;
         } catch (const FileError&) {
             undeleted.push_back(name);
+            return false;
         }
     }
 
@@ -391,8 +530,23 @@ private:
     RunGuard& guard_;
     std::int64_t position_;
     std::int64_t runDone_ = 0;
+    std::int64_t joinedFiles_ = 0; // split files copied and checked by this run
+    std::int64_t deleted_ = 0;     // split files this run deleted
     std::vector<std::pair<std::string, FileStamp>> deferred_; // to delete once the whole file is checked
 };
+
+// Takes the series' lock and the joined file's, where that is another; why they
+// cannot be had, or nothing.
+std::optional<std::string> takeLocks(RunGuard& guard, const std::string& partBaseName, const std::string& outputPath) {
+    guard.Run([&] { guard.lock.emplace(partBaseName); });
+    if (!guard.lock->held()) return guard.lock->Refusal(SeriesInUseMessage(partBaseName));
+    if (!SameLock(partBaseName, outputPath)) {
+        guard.Run([&] { guard.outputLock.emplace(outputPath); });
+        if (!guard.outputLock->held()) return guard.outputLock->Refusal(FileInUseMessage(outputPath));
+    }
+    RemoveLeftoverTemporaries(outputPath);
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -406,17 +560,10 @@ JoinOutcome RunJoin(const std::string& firstSplitPath, const std::string& output
         return outcome;
     }
     JoinPlan plan(std::get<SeriesNaming>(recognised));
-    const std::string partBaseName = plan.series.naming.base();
     RunGuard guard(host, kJoinCopyFailedMessage);
-    guard.Run([&] { guard.lock.emplace(partBaseName); });
-    if (!guard.lock->held()) {
-        host.ShowMessage(SeriesInUseMessage(partBaseName));
-        host.CloseWindow();
-        return outcome;
-    }
-    std::optional<std::string> why;
+    std::optional<std::string> why = takeLocks(guard, plan.series.naming.base(), outputPath);
     // A split file that vanishes or changes while the join is planned fails as its copy would.
-    guard.Run([&] { why = planJoin(plan, outputPath, deleteSplitFiles); });
+    if (!why) guard.Run([&] { why = planJoin(plan, outputPath, deleteSplitFiles); });
     if (why) {
         host.ShowMessage(*why);
         host.CloseWindow();
@@ -437,21 +584,19 @@ JoinOutcome RunJoin(const std::string& firstSplitPath, const std::string& output
                             ProgressPercent(n + 1, static_cast<double>(plan.count)));
         host.YieldToEvents();
     }
-    if (!failure && outcome.result == RunResult::Completed) failure = run.checkWhole();
+    if (!failure && outcome.result == RunResult::Completed) failure = run.finish();
+    std::string note = failure || outcome.result == RunResult::Stopped ? run.leave() : "";
     outcome.undeletedFiles = run.undeleted;
+    if (!outcome.undeletedFiles.empty()) note += undeletedNote(outcome.undeletedFiles);
 
     if (failure) {
         outcome.result = RunResult::Failed;
-        if (!outcome.undeletedFiles.empty()) *failure += undeletedNote(outcome.undeletedFiles);
-        host.ShowMessage(*failure);
+        host.ShowMessage(*failure + note);
         host.CloseWindow();
         return outcome;
     }
-    std::string message =
-        outcome.result == RunResult::Completed ? kJoinCompleteMessage : kJoinStoppedMessage;
-    if (!outcome.undeletedFiles.empty()) message += undeletedNote(outcome.undeletedFiles);
     host.ClearInputs();
-    host.ShowMessage(message);
+    host.ShowMessage((outcome.result == RunResult::Completed ? kJoinCompleteMessage : kJoinStoppedMessage) + note);
     host.CloseWindow();
     return outcome;
 }

@@ -1,10 +1,12 @@
-// What a split or join run holds while it works: its series' lock and the threads
-// that digest the whole file and its parts. A failed step ends the application as a failed copy
-// does, and that ending does not unwind, so the guard lets go of both first.
+// What a split or join run holds while it works: its series' lock, a join's joined
+// file and its lock, and the threads that digest the whole file and its parts. A
+// failed step ends the application as a failed copy does, and that ending does not
+// unwind, so the guard lets go of them first.
 #pragma once
 
 #include "core/block_copy.h"
 #include "core/digest.h"
+#include "core/joined_file.h"
 #include "core/series_guard.h"
 
 #include <exception>
@@ -18,6 +20,8 @@ public:
     RunGuard(RunHost& host, const char* failureMessage) : host_(host), failureMessage_(failureMessage) {}
 
     std::optional<SeriesLock> lock;
+    std::optional<SeriesLock> outputLock; // a join's, when its joined file has a lock of its own
+    std::optional<JoinedFile> joined;     // removed when temporary, kept when partial
     std::optional<BackgroundDigest> whole;
     std::optional<BackgroundDigest> parts;
 
@@ -29,6 +33,8 @@ public:
         } catch (const std::exception& e) {
             whole.reset();
             parts.reset();
+            joined.reset();
+            outputLock.reset();
             lock.reset();
             EndAfterCopyFailure(host_, failureMessage_, e);
         }

@@ -54,12 +54,12 @@ public:
           checksumPath_(ChecksumFileName(plan.PartBaseName)), tag_(SeriesTag(plan.PartBaseName)),
           guard_(host, kSplitCopyFailedMessage) {}
 
-    // The series' lock, held until the run ends: false when another run holds it.
-    bool lock() {
+    // Takes the series' lock, held until the run ends; why it cannot be had, or nothing.
+    std::optional<std::string> lock() {
         guard_.Run([&] { guard_.lock.emplace(plan_.PartBaseName); });
-        if (!guard_.lock->held()) return false;
+        if (!guard_.lock->held()) return guard_.lock->Refusal(SeriesInUseMessage(plan_.PartBaseName));
         RemoveLeftoverTemporaries(plan_.PartBaseName);
-        return true;
+        return std::nullopt;
     }
 
     // The checksum file, marked incomplete, comes first: a series stopped or
@@ -118,8 +118,8 @@ private:
 
 RunResult RunSplit(const SplitPlan& plan, std::int32_t bufferSize, RunHost& host) {
     SplitRun run(plan, bufferSize, host);
-    if (!run.lock()) {
-        host.ShowMessage(SeriesInUseMessage(plan.PartBaseName));
+    if (const auto why = run.lock()) {
+        host.ShowMessage(*why);
         host.CloseWindow();
         return RunResult::Refused;
     }

@@ -75,6 +75,7 @@ protected:
     std::string parts = dir.file("parts/");
     std::string out = dir.file("out/");
     std::string joined = out + "movie.avi";
+    std::string partial = joined + ".partial"; // its name while split files are deleted into it
     std::string bytes = RandomBytes(kFiles * kSplitLength, 7);
 
     void makeSeries(Maker maker) {
@@ -125,9 +126,10 @@ TEST_P(DurabilityTest, EachSplitFileIsDeletedOnlyAfterItsBytesReachedTheDisk) {
         ASSERT_LT(deleted, watch.steps.size()) << part(i) << " was not deleted";
         int waits = 0;
         for (std::size_t s = 0; s < deleted; ++s)
-            if (watch.steps[s].kind == DiskStep::Kind::SyncData && watch.steps[s].path == joined) ++waits;
+            if (watch.steps[s].kind == DiskStep::Kind::SyncData && watch.steps[s].path == partial) ++waits;
         EXPECT_GE(waits, i + 1) << part(i) << " was deleted before its bytes were on the disk";
     }
+    EXPECT_FALSE(Exists(partial));
 }
 
 // The joined file is new: a power cut after the first delete must not find that
@@ -164,7 +166,7 @@ protected:
 // series' checksum file.
 TEST_P(FailingWaitTest, KeepsTheSplitFilesNotYetOnTheDiskAndSaysWhy) {
     const FailingWaitRow& row = GetParam();
-    const std::string waitedFor = row.kind == DiskStep::Kind::SyncData ? joined : out;
+    const std::string waitedFor = row.kind == DiskStep::Kind::SyncData ? partial : out;
     int waits = 0;
     DiskSteps watch([&](const DiskStep& step) {
         return step.kind == row.kind && step.path == waitedFor && ++waits == row.failingWait ? EIO : 0;

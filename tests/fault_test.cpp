@@ -127,7 +127,8 @@ TEST_F(FaultTest, DiskFilledDuringJoinKeepsEverySplitFileNotSafelyJoined) {
     host.fillerBytes = 3 * 1024 * 1024;
     EXPECT_THROW(RunJoin(names[0], small + "joined", true, SpeedBufferSize("1x"), host), ApplicationEnded);
     EXPECT_EQ(host.messages, std::vector<std::string>{kJoinCopyFailedMessage});
-    const std::string joined = ReadFile(small + "joined");
+    EXPECT_FALSE(Exists(small + "joined"));
+    const std::string joined = ReadFile(small + "joined.partial");
     EXPECT_GE(joined.size(), 614400u);
     EXPECT_TRUE(startsWith(bytes, joined));
     EXPECT_EQ(listing(parts), (std::set<std::string>{"s.0001", "s.0002"}));
@@ -171,16 +172,18 @@ TEST_F(FaultTest, ReadOnlySaveToFolderIsRefusedAndCreatesNothing) {
     EXPECT_TRUE(listing(out).empty());
 }
 
-TEST_F(FaultTest, LockedJoinedFileKeepsItselfAndEverySplitFile) {
+// A joined file that cannot be replaced is found before any split file goes.
+TEST_F(FaultTest, LockedJoinedFileIsRefusedKeepingItselfAndEverySplitFile) {
     const std::string parts = folder("parts"), out = folder("out");
     const auto names = makeSeries(parts, 3);
     WriteFile(out + "joined", "old");
     Locked lock(out + "joined");
     if (!lock.active()) GTEST_SKIP() << "no way to lock a file here";
-    EXPECT_EQ(cli({"join", names[0], "--to", out + "joined", "--delete"}), 1);
-    EXPECT_TRUE(result.err.ends_with(kJoinFailed)) << result.err;
+    EXPECT_EQ(cli({"join", names[0], "--to", out + "joined", "--delete"}), 3);
+    EXPECT_NE(result.err.find(out), std::string::npos) << result.err;
     EXPECT_EQ(ReadFile(out + "joined"), "old");
     EXPECT_EQ(listing(parts).size(), 3u);
+    EXPECT_EQ(listing(out), std::set<std::string>{"joined"});
 }
 
 struct LinkRow {
@@ -239,7 +242,8 @@ TEST_P(SplitFileChangesTest, BetweenDiscoveryAndCopyEndsTheJoinKeepingTheRest) {
     host.meddle = [&] { GetParam().meddle(names[2]); };
     EXPECT_THROW(RunJoin(names[0], out + "joined", true, SpeedBufferSize("5x"), host), ApplicationEnded);
     EXPECT_EQ(host.messages, std::vector<std::string>{kJoinCopyFailedMessage});
-    EXPECT_EQ(ReadFile(out + "joined"), bytes.substr(0, 2 * 614400));
+    EXPECT_FALSE(Exists(out + "joined"));
+    EXPECT_EQ(ReadFile(out + "joined.partial"), bytes.substr(0, 2 * 614400));
     EXPECT_FALSE(Exists(names[0]));
     EXPECT_FALSE(Exists(names[1]));
     EXPECT_EQ(ReadFile(names[3]), bytes.substr(3 * 614400, 614400));

@@ -87,14 +87,39 @@ TEST_F(JoinRunTest, StopBeforeFirstCopyTouchesNothing) {
     EXPECT_EQ(host.calls, (std::vector<std::string>{"ClearInputs", "ShowMessage Join Stopped!", "CloseWindow"}));
 }
 
-TEST_F(JoinRunTest, StopDuringThirdOfEight) {
+// The split files already deleted are in the unfinished joined file, under a name
+// that says so; without a checksum file that records them, a rerun cannot check
+// it and touches nothing.
+TEST_F(JoinRunTest, StopDuringThirdOfEightKeepsThePartialFileAndNamesIt) {
     makeSeries({10, 20, 30, 40, 50, 60, 70, 80});
     host.stopAfterYields = 3;
     EXPECT_EQ(join(true).result, RunResult::Stopped);
-    EXPECT_EQ(ReadFile(output), firstParts(3));
+    const std::string partial = output + ".partial";
+    EXPECT_FALSE(Exists(output));
+    EXPECT_EQ(ReadFile(partial), firstParts(3));
     for (int i = 0; i < 8; ++i) EXPECT_EQ(Exists(part(i)), i >= 3) << i;
     EXPECT_EQ(host.progress.back().first, "3/8");
+    EXPECT_EQ(host.messages, std::vector<std::string>{std::string(kJoinStoppedMessage) + " Split files '" + part(0) +
+                                                      "' to '" + part(2) + "' are now in '" + partial +
+                                                      "'; add the split files after them to its end to finish it."});
+
+    RecordingHost again;
+    EXPECT_EQ(RunJoin(part(3), output, true, SpeedBufferSize("1x"), again).result, RunResult::Refused);
+    EXPECT_EQ(again.messages, std::vector<std::string>{"Split file '" + part(0) + "' not found. '" + partial +
+                                                       "' holds the split files that an interrupted join with delete "
+                                                       "moved into it; without a checksum line for each of them it "
+                                                       "cannot be checked to go on. Nothing was joined."});
+    EXPECT_EQ(ReadFile(partial), firstParts(3));
+    for (int i = 3; i < 8; ++i) EXPECT_TRUE(Exists(part(i))) << i;
+}
+
+// Without the delete option nothing is lost by stopping: no joined file appears.
+TEST_F(JoinRunTest, StopWithoutDeleteLeavesNoJoinedFile) {
+    makeSeries({10, 20, 30});
+    host.stopAfterYields = 1;
+    EXPECT_EQ(join(false).result, RunResult::Stopped);
     EXPECT_EQ(host.messages, std::vector<std::string>{kJoinStoppedMessage});
+    EXPECT_EQ(ListFolder(dir.path()), (std::set<std::string>{"movie.avi.0000", "movie.avi.0001", "movie.avi.0002"}));
 }
 
 TEST_F(JoinRunTest, LongerOldOutputIsCut) {
@@ -104,12 +129,12 @@ TEST_F(JoinRunTest, LongerOldOutputIsCut) {
     EXPECT_EQ(ReadFile(output), firstParts(2));
 }
 
-TEST_F(JoinRunTest, LongerOldOutputIsCutAfterAStopToo) {
+TEST_F(JoinRunTest, OldOutputStaysWholeAfterAStop) {
     makeSeries({10, 20, 30});
     WriteFile(output, std::string(1000, 'x'));
     host.stopAfterYields = 1;
     join(false);
-    EXPECT_EQ(ReadFile(output), firstParts(1));
+    EXPECT_EQ(ReadFile(output), std::string(1000, 'x'));
 }
 
 TEST_F(JoinRunTest, NoFileZeroIsRefused) {
@@ -216,13 +241,13 @@ TEST_F(JoinRunTest, TenThousandFilesJoinWholeAndIndex10000IsIgnored) {
     EXPECT_EQ(host.progress.back(), (std::pair<std::string, int>{"10000/10000", 100}));
 }
 
-TEST_F(JoinRunTest, FailedCopyEndsTheApplicationAndKeepsTheRest) {
+TEST_F(JoinRunTest, FolderWhereTheJoinedFileShouldGoIsRefused) {
     makeSeries({10, 20, 30});
-    // A folder where the joined file should go: found only when the copy opens it.
-    output = dir.file("joined.avi");
     std::filesystem::create_directory(output);
-    EXPECT_THROW(join(true), ApplicationEnded);
-    EXPECT_EQ(host.messages, std::vector<std::string>{kJoinCopyFailedMessage});
+    EXPECT_EQ(join(true).result, RunResult::Refused);
+    expectRefusedWith("'" + output + "' is not a regular file. Choose another name to save the joined file as. "
+                      "Nothing was joined.");
+    EXPECT_TRUE(std::filesystem::is_directory(output));
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(Exists(part(i)));
 }
 

@@ -249,10 +249,12 @@ TEST_F(VerifiedSeriesTest, InterruptedJoinWithDeleteGoesOnWhereItStopped) {
     ASSERT_EQ(RunJoin(part(0), output, true, SpeedBufferSize("1x"), host).result, RunResult::Stopped);
     ASSERT_FALSE(Exists(part(2)));
     // Killed while copying the next split file: part of it is in the joined file.
-    WriteFile(output, ReadFile(output) + piece(3).substr(0, 1000));
+    const std::string partial = output + ".partial";
+    WriteFile(partial, ReadFile(partial) + piece(3).substr(0, 1000));
 
     EXPECT_EQ(cli({"join", part(0), "--to", output, "--delete"}), 0) << result.err;
     EXPECT_EQ(ReadFile(output), bytes);
+    EXPECT_FALSE(Exists(partial));
     for (int i = 0; i < kParts; ++i) EXPECT_FALSE(Exists(part(i))) << i;
 }
 
@@ -262,13 +264,15 @@ TEST_F(VerifiedSeriesTest, ResumeRefusesAJoinedFileThatDoesNotHoldTheDeletedSpli
     RecordingHost host;
     host.stopAfterYields = 2;
     ASSERT_EQ(RunJoin(part(0), output, true, SpeedBufferSize("1x"), host).result, RunResult::Stopped);
-    std::string changed = ReadFile(output);
+    const std::string partial = output + ".partial";
+    std::string changed = ReadFile(partial);
     changed[10] ^= 1;
-    WriteFile(output, changed);
+    WriteFile(partial, changed);
     EXPECT_EQ(cli({"join", part(2), "--to", output, "--delete"}), 3);
-    EXPECT_EQ(result.err, "Split files '" + part(0) + "' to '" + part(1) + "' are gone, and the joined file '" +
-                          output + "' does not hold them as 'src.bin.sha256' records. Nothing was joined.\n");
-    EXPECT_EQ(ReadFile(output), changed);
+    EXPECT_EQ(result.err, "Split files '" + part(0) + "' to '" + part(1) + "' are gone, and '" + partial +
+                          "' does not hold them as 'src.bin.sha256' records. Nothing was joined.\n");
+    EXPECT_EQ(ReadFile(partial), changed);
+    EXPECT_FALSE(Exists(output));
     EXPECT_TRUE(Exists(part(2)));
 }
 
@@ -306,7 +310,7 @@ TEST(KilledJoinTest, RunAgainEndsWithTheSource) {
 TEST_F(VerifiedSeriesTest, JoinKilledAfterItsLastDeleteIsFinishedFromTheJoinedFile) {
     split();
     const std::string output = dir.file("joined.bin");
-    WriteFile(output, bytes + "tail of an interrupted write");
+    WriteFile(output + ".partial", bytes + "tail of an interrupted write");
     for (int i = 0; i < kParts; ++i) std::filesystem::remove(part(i));
     EXPECT_EQ(cli({"join", part(0), "--to", output, "--delete"}), 0) << result.err;
     EXPECT_EQ(ReadFile(output), bytes);

@@ -49,4 +49,10 @@ void MakeSparseFile(const std::string& path, std::int64_t length) {
 
 bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 
+std::set<std::string> ListFolder(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
 } // namespace kestrova::testing

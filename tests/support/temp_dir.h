@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <set>
 #include <string>
 
 namespace kestrova::testing {
@@ -29,5 +30,7 @@ std::string ReadFile(const std::string& path);
 // A file of `length` bytes that holds no data blocks (a hole): cheap at any size.
 void MakeSparseFile(const std::string& path, std::int64_t length);
 bool Exists(const std::string& path);
+// The names in a folder, hidden ones included.
+std::set<std::string> ListFolder(const std::string& folder);
 
 } // namespace kestrova::testing
