@@ -16,8 +16,8 @@
 #   --only GROUP   time and check only split, join or checksum
 #   --runs N       timed rounds (default 7)
 #   --kestrova P   use this kestrova-cli instead of building one
-#   --before P     time this other kestrova-cli's split too, an earlier build, and
-#                  show the split's ratio to it
+#   --before P     time this other kestrova-cli's split and join too, an earlier
+#                  build, and show the ratios to it
 #   --check-only   run each command once and check its output; no timing
 set -euo pipefail
 
@@ -121,6 +121,10 @@ add "join 1x" "'$kestrova' join '$work/series/src.0000' --to '$work/joined' --sp
 # With --delete each split file waits for the joined bytes to reach the disk
 # before it goes; this row shows what that safety costs.
 add "join 5x --delete" "'$kestrova' join '$work/doomed/src.0000' --to '$work/joined' --speed 5x --delete" doomed
+if [ -n "$before" ]; then
+    add "join 1x (before)" "'$before' join '$work/series/src.0000' --to '$work/joined' --speed 1x"
+    add "join 5x --delete (before)" "'$before' join '$work/doomed/src.0000' --to '$work/joined' --speed 5x --delete" doomed
+fi
 add "join: cat" "cat '$work'/series/src.[0-9]* > '$work/catted'"
 # A join of ours checks each split file against the series' checksum file.
 add "join: sha256sum -c, cat" "cd '$work/series' && sha256sum --quiet -c src.sha256 && cat src.[0-9]* > '$work/catted'"
@@ -207,6 +211,8 @@ if [ "$check_only" = 0 ]; then
     row "join 1x" "join: sha256sum -c, cat" "0.50"
     row "join 1x" "join: cat" ""
     row "join 5x --delete" "join: cat" ""
+    row "join 1x" "join 1x (before)" ""
+    row "join 5x --delete" "join 5x --delete (before)" ""
     row "join: sha256sum -c, cat" "" ""
     row "join: cat" "" ""
     row "checksum" "checksum: sum -s" "0.45"
@@ -244,6 +250,10 @@ if wanted join; then
     runcase "$(index_of "join 5x --delete")"
     check "joined file with --delete is the source" same_as_source "$work/joined"
     check "--delete removed every split file" test -z "$(ls -A "$work/doomed")"
+    if [ -n "$before" ]; then
+        runcase "$(index_of "join 1x (before)")"
+        check "the earlier build's joined file is the source" same_as_source "$work/joined"
+    fi
 fi
 if wanted checksum; then
     check "checksum texts match an independent byte sum of each file" checksum_right

@@ -31,11 +31,11 @@ void JoinedFile::KeepAsPartial() {
     SyncFolderOf(output_);
 }
 
-void JoinedFile::Finish(bool syncData) {
-    if (syncData) file_.SyncData();
+void JoinedFile::Finish(bool durable) {
+    if (durable) file_.SyncData();
     file_.Rename(output_);
     state_ = State::Done;
-    SyncFolderOf(output_);
+    if (durable) SyncFolderOf(output_);
     file_.Close();
 }
 

@@ -38,9 +38,9 @@ public:
     // on the disk: call it before the first split file is deleted into it.
     void KeepAsPartial();
     // Gives it the joined file's name, replacing whatever had that name (the file or
-    // link itself), and waits until the name is on the disk. With `syncData` its
-    // bytes are on the disk first.
-    void Finish(bool syncData);
+    // link itself). With `durable` its bytes are on the disk first and its name after:
+    // needed where it holds the only copy of split files.
+    void Finish(bool durable);
     // Removes it now: it holds no byte that exists nowhere else.
     void Discard();
 

@@ -531,9 +531,10 @@ TEST_P(CliStopSignalTest, StopsAJoinBetweenSplitFiles) {
     const CliResult r = join.Wait();
 
     EXPECT_EQ(r.status, 4) << progress;
-    EXPECT_EQ(r.out, "Join Stopped!\n");
-    const std::string joined = ReadFile(dir.file("joined"));
+    const std::string joined = ReadFile(dir.file("joined.partial"));
     const bool second = joined.size() == 2 * kPiece;
+    EXPECT_EQ(r.out, std::string("Join Stopped! ") + (second ? "Split files 'x.0000' to 'x.0001' are" : "Split file 'x.0000' is") +
+                         " now in 'joined.partial'; add the split files after them to its end to finish it.\n");
     EXPECT_EQ(joined, second ? pieces[0] + pieces[1] : pieces[0]);
     EXPECT_FALSE(Exists(dir.file("x.0000")));
     EXPECT_EQ(Exists(dir.file("x.0001")), !second);

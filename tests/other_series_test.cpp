@@ -136,11 +136,13 @@ TEST_F(OtherSeriesTest, Md5FileWithLinesForTheSplitFilesIsCheckedAsTheyJoin) {
     EXPECT_EQ(cli({"join", part(1), "--to", output, "--delete"}), 1);
     EXPECT_TRUE(result.err.ends_with("Split file '" + part(5) +
                                      "' is damaged: its MD5 does not match the checksum file 'film.mkv.md5'. The "
-                                     "join stopped; no split file from 'film.mkv.005' on was deleted.\n"))
+                                     "join stopped; no split file from 'film.mkv.005' on was deleted. Split files '" +
+                                     part(1) + "' to '" + part(4) + "' are now in '" + output +
+                                     ".partial'; add the split files after them to its end to finish it.\n"))
         << result.err;
     for (int i = 1; i <= 4; ++i) EXPECT_FALSE(Exists(part(i))) << i;
     for (int i = 5; i <= 8; ++i) EXPECT_TRUE(Exists(part(i))) << i;
-    EXPECT_EQ(ReadFile(output), bytes.substr(0, 4 * kPart));
+    EXPECT_EQ(ReadFile(output + ".partial"), bytes.substr(0, 4 * kPart));
 }
 
 TEST_F(OtherSeriesTest, Sha256FileForTheJoinedFileIsChecked) {

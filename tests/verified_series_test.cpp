@@ -106,25 +106,25 @@ TEST_P(SeriesDamageTest, JoinRefusesOrStopsAndDeletesOnlyCheckedSplitFiles) {
     row.damage(*this);
     std::vector<std::string> before;
     for (int i = 0; i < kParts; ++i) before.push_back(Exists(part(i)) ? ReadFile(part(i)) : "");
-    const std::string output = dir.file("joined.bin");
+    const std::string output = dir.file("joined.bin"), partial = output + ".partial";
 
     EXPECT_EQ(cli({"join", part(0), "--to", output, "--delete"}), row.status);
     EXPECT_NE(result.err.find(row.message), std::string::npos) << result.err;
     EXPECT_EQ(ReadFile(source), bytes);
-    if (row.status == 3) {
-        EXPECT_FALSE(Exists(output));
-    }
+    EXPECT_FALSE(Exists(output));
+    // Unfinished, the joined file is kept only while it holds split files already deleted.
+    EXPECT_EQ(Exists(partial), row.deletedBefore > 0);
     for (int i = 0; i < kParts; ++i) {
         if (i < row.deletedBefore) {
             EXPECT_FALSE(Exists(part(i))) << i;
-            EXPECT_EQ(ReadFile(output).substr(static_cast<std::size_t>(i) * kPart, kPart), piece(i)) << i;
+            EXPECT_EQ(ReadFile(partial).substr(static_cast<std::size_t>(i) * kPart, kPart), piece(i)) << i;
         } else if (!before[static_cast<std::size_t>(i)].empty()) {
             EXPECT_EQ(ReadFile(part(i)), before[static_cast<std::size_t>(i)]) << i;
         }
     }
-    // The joined file keeps only what was checked.
-    if (row.status == 1) {
-        EXPECT_EQ(ReadFile(output), bytes.substr(0, static_cast<std::size_t>(row.deletedBefore) * kPart));
+    // The unfinished joined file keeps only what was checked.
+    if (row.deletedBefore > 0) {
+        EXPECT_EQ(ReadFile(partial), bytes.substr(0, static_cast<std::size_t>(row.deletedBefore) * kPart));
     }
 }
 

@@ -121,11 +121,14 @@ struct Task {
             for (int i = 0; i < done; ++i)
                 QCOMPARE(ReadBytes(PartName(folder.filePath("out/movie.avi"), i)), Piece(i));
         } else {
-            if (done > 0) expected << "movie.avi";
+            // The joined file appears only whole; with the delete option the split
+            // files already deleted are in its unfinished file.
+            const QString name = done == parts ? "movie.avi" : "movie.avi.partial";
+            const bool written = done == parts || (Check1.isChecked() && done > 0);
+            if (written) expected << name;
             QCOMPARE(Written(), expected);
-            if (done > 0)
-                QCOMPARE(ReadBytes(folder.filePath("out/movie.avi")),
-                         source.left(done * (source.size() / parts)));
+            if (written)
+                QCOMPARE(ReadBytes(folder.filePath("out/" + name)), source.left(done * (source.size() / parts)));
         }
     }
 
@@ -661,8 +664,8 @@ private slots:
             << "split-missing-folder" << "Unexpected Error while splitting. Application will close.";
         QTest::newRow("split at an unknown speed")
             << "split-unknown-speed" << "Unexpected Error while splitting. Application will close.";
-        QTest::newRow("join onto a folder")
-            << "join-onto-a-folder" << "Unexpected Error while joining. Application will close.";
+        QTest::newRow("join at an unknown speed")
+            << "join-unknown-speed" << "Unexpected Error while joining. Application will close.";
     }
     void failedCopyEndsTheProgramAfterItsMessage() {
         QFETCH(QString, failure);
@@ -691,11 +694,6 @@ static int EndOnFailedCopy(const QString& failure, const QString& folder) {
     std::atexit([] { std::puts("exit handlers ran"); });
     Task task(failure.startsWith("split") ? Task::Split : Task::Join, 3, folder);
     if (failure.endsWith("missing-folder")) task.savefile.setText(task.folder.filePath("gone/movie.avi"));
-    // A folder where the joined file should go: found only when the copy opens it.
-    if (failure.endsWith("onto-a-folder")) {
-        QDir(task.folder.path()).mkpath("joined-is-a-folder");
-        task.savefile.setText(task.folder.filePath("joined-is-a-folder"));
-    }
     if (failure.endsWith("unknown-speed")) task.Combo2.setCurrentText("9x");
     auto window = task.NewWindow();
     ProgressWindow* shown = window.get();
