@@ -290,3 +290,43 @@ TEST_F(FaultTest, BackslashInANameSplitsBesideTheSource) {
     EXPECT_EQ(ReadFile(dir.file("joined")), bytes);
     EXPECT_EQ(RunProgram("/usr/bin/sha256sum", {"-c", "back\\slash.bin.sha256"}, dir.path()).status, 0);
 }
+
+struct SpaceRow {
+    const char* name;
+    bool splitFilesOnTheDisk; // else on another file system
+    bool deleteOption;
+    std::int64_t diskBytes;
+    int status; // 0: joined; 3: refused
+};
+
+class JoinSpaceTest : public FaultTest, public ::testing::WithParamInterface<SpaceRow> {};
+
+// Deleting split files makes room for the joined file only where they share its
+// file system; five split files of 600 KiB, the largest copy 600 KiB.
+TEST_P(JoinSpaceTest, DeletesCountOnlyOnTheirOwnFileSystem) {
+    const SpaceRow& row = GetParam();
+    const std::string small = folder("small");
+    SmallDisk disk(small, row.diskBytes);
+    if (!disk.active()) GTEST_SKIP() << "mounting a small disk needs root";
+    const std::string parts = row.splitFilesOnTheDisk ? small : folder("parts");
+    const auto names = makeSeries(parts, 5);
+    const std::string joined = small + "joined";
+    Args args{"join", names[0], "--to", joined};
+    if (row.deleteOption) args.push_back("--delete");
+
+    EXPECT_EQ(cli(args), row.status) << result.err;
+    if (row.status == 0) {
+        EXPECT_EQ(ReadFile(joined), bytes.substr(0, 5 * 614400));
+        return;
+    }
+    EXPECT_NE(result.err.find("free, but the joined file needs"), std::string::npos) << result.err;
+    EXPECT_FALSE(Exists(joined));
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(ReadFile(names[i]), bytes.substr(i * 614400, 614400)) << names[i];
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, JoinSpaceTest,
+                         ::testing::Values(SpaceRow{"SplitFilesElsewhereGiveNothingBack", false, true, 2560 << 10, 3},
+                                           SpaceRow{"SplitFilesOnTheDiskMakeRoom", true, true, 5 << 20, 0},
+                                           SpaceRow{"SplitFilesKeptTakeTheirRoom", true, false, 5 << 20, 3}),
+                         RowName());
