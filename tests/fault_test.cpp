@@ -6,6 +6,7 @@
 #include "core/text_helpers.h"
 #include "tests/support/cli_runner.h"
 #include "tests/support/locked.h"
+#include "tests/support/quota_disk.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/row_name.h"
 #include "tests/support/small_disk.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 
 using namespace kestrova;
@@ -330,3 +332,24 @@ INSTANTIATE_TEST_SUITE_P(Disks, JoinSpaceTest,
                                            SpaceRow{"SplitFilesOnTheDiskMakeRoom", true, true, 5 << 20, 0},
                                            SpaceRow{"SplitFilesKeptTakeTheirRoom", true, false, 5 << 20, 3}),
                          RowName());
+
+// A network disk takes writes past the user's quota and reports them only when
+// the file is closed, as NFS does: the split ends with the system's reason, and
+// no split file keeps a name with bytes missing.
+TEST_F(FaultTest, QuotaReportedOnlyAtCloseEndsTheSplit) {
+    const std::string net = folder("net");
+    QuotaDisk disk(net, 2560 << 10);
+    if (!disk.active()) GTEST_SKIP() << disk.why();
+    EXPECT_EQ(cli({"split", source, "--count", "3", "--to", net}), 1);
+    EXPECT_TRUE(result.err.ends_with(kSplitFailed)) << result.err;
+    EXPECT_NE(result.err.find(std::strerror(EDQUOT)), std::string::npos) << result.err;
+    const std::size_t length = bytes.size() / 3;
+    for (int i = 0; i < 3; ++i) {
+        const std::string name = net + "src.bin." + PartIndexText(i);
+        if (Exists(name)) {
+            EXPECT_EQ(ReadFile(name), bytes.substr(static_cast<std::size_t>(i) * length, length)) << name;
+        }
+    }
+    EXPECT_FALSE(Exists(net + "src.bin.0002"));
+    EXPECT_EQ(ReadFile(source), bytes);
+}
