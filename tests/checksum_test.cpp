@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
+#include <filesystem>
 #include <fcntl.h>
 #include <sched.h>
 #include <stop_token>
@@ -196,6 +198,49 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureRow{
                           "TwoFailFirstCounts", {"good", "unreadable", "missing"}, "se-", EIO}),
     RowName());
+
+// True once this process has `path` open.
+static bool openHere(const std::string& path) {
+    std::error_code error;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", error))
+        if (std::filesystem::read_symlink(fd.path(), error) == path) return true;
+    return false;
+}
+
+// Each thread opens a file for itself after the sum has measured it: a path that
+// names another file by then (a download renamed over it) gives an error, never
+// the sum of another file, nor of two mixed. A FIFO read first holds the one
+// thread back until the path has changed.
+TEST(SumFilesReplacedTest, PathThatNamesAnotherFileByThenFails) {
+    TempDir dir;
+    const std::string fifo = dir.file("first");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string second = std::filesystem::canonical(dir.path()).string() + "/second";
+    WriteFile(second, RandomBytes(100000, 5));
+    bool replaced = false;
+    std::jthread writer([&] {
+        const int fd = ::open(fifo.c_str(), O_WRONLY); // once the sum has opened the FIFO
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!openHere(second) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (openHere(second)) {
+            WriteFile(dir.file("new"), RandomBytes(100000, 6));
+            std::filesystem::rename(dir.file("new"), second);
+            replaced = true;
+        }
+        if (fd >= 0) {
+            EXPECT_EQ(::write(fd, "abc", 3), 3);
+            ::close(fd);
+        }
+    });
+    const std::vector<FileSum> sums = SumFiles({fifo, second}, SumLayout{1, 4096, 1000});
+    writer.join();
+    ASSERT_TRUE(replaced) << "the sum never opened " << second;
+    ASSERT_EQ(sums.size(), 2u);
+    EXPECT_EQ(sums[0].sum, expectedSum("abc"));
+    EXPECT_FALSE(sums[1].sum) << *sums[1].sum;
+    EXPECT_TRUE(sums[1].error);
+}
 
 // A process pinned to one core sums on one thread; the layout never asks for
 // more threads than the cores it may use.

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 using namespace kestrova;
@@ -58,6 +59,21 @@ private:
     std::function<int(const DiskStep&)> fail_;
     DiskStepWatcher previous_;
 };
+
+// Changes one byte of the file in place, as a failing disk or another program would.
+void flipByte(const std::string& path, std::int64_t offset) {
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekg(offset);
+    const char c = static_cast<char>(file.get() ^ 0x40);
+    file.seekp(offset);
+    file.put(c);
+    if (!file) throw std::runtime_error("cannot change a byte of " + path);
+}
+
+bool isTemporary(const std::string& path) {
+    const std::string name = path.substr(path.rfind('/') + 1);
+    return name.starts_with(".kestrova-") && name.ends_with(".tmp");
+}
 
 } // namespace
 
@@ -233,4 +249,121 @@ TEST(SplitDurabilityTest, CompleteOnlyOnceEverySplitFileAndTheFolderAreOnTheDisk
             break;
         }
     EXPECT_LT(folderAfter, host.stepsAtMessage);
+}
+
+// A copy that goes wrong on its way to the disk (a bad cable, a failing
+// controller): the join reads back what it wrote before the split file goes, so
+// that split file stays, and a second run gives back the source.
+TEST_F(JoinWithDelete, CopyDamagedOnItsWayToTheDiskKeepsItsSplitFile) {
+    makeSeries(Maker::OwnSplit);
+    const auto damaged = static_cast<std::int64_t>(3 * kSplitLength - 100); // in the third split file
+    {
+        bool flipped = false;
+        // The joined file is the only file written in out/, under whatever name.
+        DiskSteps watch([&](const DiskStep& step) {
+            if (step.kind == DiskStep::Kind::SyncData && step.path.starts_with(out) && !flipped &&
+                std::filesystem::file_size(step.path) == 3 * kSplitLength) {
+                flipByte(step.path, damaged);
+                flipped = true;
+            }
+            return 0;
+        });
+        RecordingHost host;
+        EXPECT_EQ(join(host).result, RunResult::Failed);
+        ASSERT_TRUE(flipped) << "the joined file never reached the disk with three split files";
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_NE(host.messages[0].find("movie.avi.0002"), std::string::npos) << host.messages[0];
+    }
+    EXPECT_FALSE(Exists(part(0)) || Exists(part(1)));
+    for (int i = 2; i < kFiles; ++i) {
+        ASSERT_TRUE(Exists(part(i))) << part(i) << " was deleted, its copy damaged";
+        EXPECT_EQ(ReadFile(part(i)), partBytes(i)) << part(i);
+    }
+    RecordingHost again;
+    EXPECT_EQ(join(again).result, RunResult::Completed) << ::testing::PrintToString(again.messages);
+    EXPECT_EQ(ReadFile(joined), bytes);
+    for (int i = 0; i < kFiles; ++i) EXPECT_FALSE(Exists(part(i))) << part(i);
+}
+
+// A join with the delete option stopped after three split files, whose joined
+// file then changes in the last of them: the next run finds that split file
+// neither on the disk nor in the joined file, and refuses before deleting more.
+TEST_F(JoinWithDelete, ResumeChecksEveryDeletedSplitFileInTheJoinedFile) {
+    makeSeries(Maker::OwnSplit);
+    {
+        std::string written; // the joined file, under the name it is written
+        DiskSteps watch([&](const DiskStep& step) {
+            if (step.kind == DiskStep::Kind::SyncData && step.path.starts_with(out)) written = step.path;
+            // Once the third split file is gone, its bytes in the joined file change.
+            if (step.kind == DiskStep::Kind::Delete && step.path == part(2))
+                flipByte(written, static_cast<std::int64_t>(2 * kSplitLength + 10));
+            return 0;
+        });
+        RecordingHost host;
+        host.stopAfterYields = 3;
+        ASSERT_EQ(join(host).result, RunResult::Stopped);
+        ASSERT_FALSE(Exists(part(2)));
+    }
+    RecordingHost again;
+    EXPECT_EQ(join(again).result, RunResult::Refused) << ::testing::PrintToString(again.messages);
+    for (int i = 3; i < kFiles; ++i) {
+        ASSERT_TRUE(Exists(part(i))) << part(i);
+        EXPECT_EQ(ReadFile(part(i)), partBytes(i)) << part(i);
+    }
+    EXPECT_TRUE(Exists(checksumFile()));
+}
+
+// A split whose last wait for the disk failed has written every split file, but
+// its checksum file says it did not complete: the join trusts none of them.
+TEST_F(JoinWithDelete, SeriesOfASplitThatFailedAtItsEndIsRefused) {
+    std::filesystem::create_directory(parts);
+    std::filesystem::create_directory(out);
+    const std::string source = dir.file("movie.avi");
+    WriteFile(source, bytes);
+    SplitPlan plan;
+    const SplitInputs inputs{source, parts + "movie.avi", SplitMode::ByCount, "", "", std::to_string(kFiles)};
+    ASSERT_TRUE(PlanSplit(inputs, plan).ok());
+    {
+        DiskSteps watch([&](const DiskStep& step) {
+            return step.kind == DiskStep::Kind::SyncData && step.path == part(kFiles - 1) ? EIO : 0;
+        });
+        RecordingHost splitHost;
+        ASSERT_THROW(RunSplit(plan, SpeedBufferSize("1x"), splitHost), ApplicationEnded);
+    }
+    for (int i = 0; i < kFiles; ++i) ASSERT_TRUE(Exists(part(i))) << part(i);
+
+    RecordingHost host;
+    EXPECT_EQ(join(host).result, RunResult::Refused);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_NE(host.messages[0].find("did not complete"), std::string::npos) << host.messages[0];
+    EXPECT_TRUE(std::filesystem::is_empty(out));
+    for (int i = 0; i < kFiles; ++i) EXPECT_EQ(ReadFile(part(i)), partBytes(i)) << part(i);
+}
+
+// The series' checksum file is replaced only by a file whose text is on the disk:
+// when that wait fails, the split ends and the older checksum file stays whole,
+// still describing the older series beside it.
+TEST(ChecksumFileDurabilityTest, NewTextThatDidNotReachTheDiskNeverTakesTheName) {
+    TempDir dir;
+    const std::string source = dir.file("movie.avi");
+    WriteFile(source, RandomBytes(300000, 22));
+    const auto split = [&](const char* count, RunHost& host) {
+        SplitPlan plan;
+        ASSERT_TRUE(PlanSplit({source, source, SplitMode::ByCount, "", "", count}, plan).ok());
+        RunSplit(plan, SpeedBufferSize("1x"), host);
+    };
+    RecordingHost first;
+    split("3", first);
+    ASSERT_EQ(first.messages, std::vector<std::string>{kSplitCompleteMessage});
+    const std::string older = ReadFile(source + ".sha256");
+
+    DiskSteps watch([](const DiskStep& step) {
+        return step.kind == DiskStep::Kind::SyncData && isTemporary(step.path) ? EIO : 0;
+    });
+    RecordingHost second;
+    EXPECT_THROW(split("2", second), ApplicationEnded);
+    EXPECT_EQ(second.messages, std::vector<std::string>{kSplitCopyFailedMessage});
+    EXPECT_EQ(ReadFile(source + ".sha256"), older);
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_FALSE(entry.path().filename().string().ends_with(".tmp")) << entry.path();
 }

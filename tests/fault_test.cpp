@@ -6,6 +6,7 @@
 #include "core/text_helpers.h"
 #include "tests/support/cli_runner.h"
 #include "tests/support/locked.h"
+#include "tests/support/quota_disk.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/row_name.h"
 #include "tests/support/small_disk.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 
 using namespace kestrova;
@@ -293,4 +295,65 @@ TEST_F(FaultTest, BackslashInANameSplitsBesideTheSource) {
     ASSERT_EQ(cli({"join", name + ".0000", "--to", dir.file("joined")}), 0) << result.err;
     EXPECT_EQ(ReadFile(dir.file("joined")), bytes);
     EXPECT_EQ(RunProgram("/usr/bin/sha256sum", {"-c", "back\\slash.bin.sha256"}, dir.path()).status, 0);
+}
+
+struct SpaceRow {
+    const char* name;
+    bool splitFilesOnTheDisk; // else on another file system
+    bool deleteOption;
+    std::int64_t diskBytes;
+    int status; // 0: joined; 3: refused
+};
+
+class JoinSpaceTest : public FaultTest, public ::testing::WithParamInterface<SpaceRow> {};
+
+// Deleting split files makes room for the joined file only where they share its
+// file system; five split files of 600 KiB, the largest copy 600 KiB.
+TEST_P(JoinSpaceTest, DeletesCountOnlyOnTheirOwnFileSystem) {
+    const SpaceRow& row = GetParam();
+    const std::string small = folder("small");
+    SmallDisk disk(small, row.diskBytes);
+    if (!disk.active()) GTEST_SKIP() << "mounting a small disk needs root";
+    const std::string parts = row.splitFilesOnTheDisk ? small : folder("parts");
+    const auto names = makeSeries(parts, 5);
+    const std::string joined = small + "joined";
+    Args args{"join", names[0], "--to", joined};
+    if (row.deleteOption) args.push_back("--delete");
+
+    EXPECT_EQ(cli(args), row.status) << result.err;
+    if (row.status == 0) {
+        EXPECT_EQ(ReadFile(joined), bytes.substr(0, 5 * 614400));
+        return;
+    }
+    EXPECT_NE(result.err.find("free, but the joined file needs"), std::string::npos) << result.err;
+    EXPECT_FALSE(Exists(joined));
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(ReadFile(names[i]), bytes.substr(i * 614400, 614400)) << names[i];
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, JoinSpaceTest,
+                         ::testing::Values(SpaceRow{"SplitFilesElsewhereGiveNothingBack", false, true, 2560 << 10, 3},
+                                           SpaceRow{"SplitFilesOnTheDiskMakeRoom", true, true, 5 << 20, 0},
+                                           SpaceRow{"SplitFilesKeptTakeTheirRoom", true, false, 5 << 20, 3}),
+                         RowName());
+
+// A network disk takes writes past the user's quota and reports them only when
+// the file is closed, as NFS does: the split ends with the system's reason, and
+// no split file keeps a name with bytes missing.
+TEST_F(FaultTest, QuotaReportedOnlyAtCloseEndsTheSplit) {
+    const std::string net = folder("net");
+    QuotaDisk disk(net, 2560 << 10);
+    if (!disk.active()) GTEST_SKIP() << disk.why();
+    EXPECT_EQ(cli({"split", source, "--count", "3", "--to", net}), 1);
+    EXPECT_TRUE(result.err.ends_with(kSplitFailed)) << result.err;
+    EXPECT_NE(result.err.find(std::strerror(EDQUOT)), std::string::npos) << result.err;
+    const std::size_t length = bytes.size() / 3;
+    for (int i = 0; i < 3; ++i) {
+        const std::string name = net + "src.bin." + PartIndexText(i);
+        if (Exists(name)) {
+            EXPECT_EQ(ReadFile(name), bytes.substr(static_cast<std::size_t>(i) * length, length)) << name;
+        }
+    }
+    EXPECT_FALSE(Exists(net + "src.bin.0002"));
+    EXPECT_EQ(ReadFile(source), bytes);
 }

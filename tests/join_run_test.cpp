@@ -169,16 +169,18 @@ struct SameFileRow {
     const char* name;
     // The output path to use for `split`, a split file in `folder`.
     std::string (*outputFor)(const std::string& split, const std::string& folder);
+    int index = 1; // which of the three split files it is
 };
 
 class JoinOntoSplitFileTest : public JoinRunTest, public ::testing::WithParamInterface<SameFileRow> {};
 
 TEST_P(JoinOntoSplitFileTest, IsRefusedWithNothingChanged) {
     makeSeries({10, 20, 30});
-    output = GetParam().outputFor(part(1), dir.path());
+    const int index = GetParam().index;
+    output = GetParam().outputFor(part(index), dir.path());
     EXPECT_EQ(join(true).result, RunResult::Refused);
     ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_NE(host.messages[0].find("is the split file '" + part(1) + "'"), std::string::npos) << host.messages[0];
+    EXPECT_NE(host.messages[0].find("is the split file '" + part(index) + "'"), std::string::npos) << host.messages[0];
     EXPECT_EQ(host.calls.back(), "CloseWindow");
     for (int i = 0; i < 3; ++i) EXPECT_EQ(ReadFile(part(i)), parts[static_cast<std::size_t>(i)]) << i;
 }
@@ -200,7 +202,15 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const std::string& split, const std::string& folder) {
                         std::filesystem::create_hard_link(split, folder + "link.avi");
                         return folder + "link.avi";
-                    }}),
+                    }},
+        SameFileRow{"FirstSplitFile", [](const std::string& split, const std::string&) { return split; }, 0},
+        SameFileRow{"LastSplitFile", [](const std::string& split, const std::string&) { return split; }, 2},
+        SameFileRow{"LinkToTheLastSplitFile",
+                    [](const std::string& split, const std::string& folder) {
+                        std::filesystem::create_symlink(split, folder + "link.avi");
+                        return folder + "link.avi";
+                    },
+                    2}),
     RowName());
 
 TEST_F(JoinRunTest, UndeletableSplitFilesAreNamedAndTheJoinGoesOn) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <zlib.h>
 
@@ -180,4 +181,43 @@ TEST_F(OtherSeriesTest, SplitNumberedFromOneJoinsBackWithCatAndChecksWithSha256s
     EXPECT_NE(result.err.find("Split file '" + dir.file("p/film.mkv.002") + "' is damaged"), std::string::npos)
         << result.err;
     EXPECT_EQ(cli({"split", dir.file("film.mkv"), "--count", "3", "--numbering", "01"}), 2);
+}
+
+// Some tools write the CRC-32 as a number, without its leading zeros, and in
+// capitals: it is the same CRC-32.
+TEST_F(OtherSeriesTest, CrcWrittenWithoutItsLeadingZerosIsTheSameCrc) {
+    // A file whose CRC-32 starts with two zeros.
+    std::string data = bytes;
+    for (unsigned tail = 0; !crc32Hex(data).starts_with("00"); ++tail) {
+        ASSERT_LT(tail, 1u << 16);
+        data = bytes + static_cast<char>(tail & 0xFF) + static_cast<char>(tail >> 8);
+    }
+    bytes = data;
+    WriteFile(dir.file("film.mkv"), bytes);
+    splitThreeDigits(1);
+    const std::string digits = crc32Hex(bytes).substr(crc32Hex(bytes).find_first_not_of('0'));
+    std::string capitals = digits;
+    for (char& c : capitals) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (const std::string& written : {digits, capitals}) {
+        WriteFile(dir.file("film.mkv.crc"),
+                  "filename=film.mkv\nsize=" + std::to_string(bytes.size()) + "\ncrc32=" + written + "\n");
+        EXPECT_EQ(cli({"join", part(1), "--to", output}), 0) << written << ": " << result.err;
+        EXPECT_EQ(ReadFile(output), bytes) << written;
+    }
+}
+
+// A series of ours (NAME.0000, ...) beside a stray NAME.001 that another tool
+// left: the series is the one of the file chosen, checksum file or not.
+TEST_F(OtherSeriesTest, FourDigitSeriesBesideAStrayThreeDigitFileJoinsWhole) {
+    ASSERT_EQ(cli({"split", dir.file("film.mkv"), "--count", "3"}), 0) << result.err;
+    const std::string stray = "not a part of this series";
+    WriteFile(dir.file("film.mkv.001"), stray);
+    for (const char* chosen : {"film.mkv.0000", "film.mkv.0002"}) {
+        EXPECT_EQ(cli({"join", dir.file(chosen), "--to", output}), 0) << chosen << ": " << result.err;
+        EXPECT_EQ(ReadFile(output), bytes) << chosen;
+    }
+    std::filesystem::remove(dir.file("film.mkv.sha256"));
+    EXPECT_EQ(cli({"join", dir.file("film.mkv.0001"), "--to", output}), 0) << result.err;
+    EXPECT_EQ(ReadFile(output), bytes);
+    EXPECT_EQ(ReadFile(dir.file("film.mkv.001")), stray);
 }

@@ -1,5 +1,6 @@
 // A series kept whole against links, interruptions and a second run: split files
 // that appear only whole, the series' lock, and deletes that look again.
+#include "core/file_io.h"
 #include "core/join_run.h"
 #include "core/series_guard.h"
 #include "core/split_run.h"
@@ -11,11 +12,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace kestrova;
@@ -192,4 +200,153 @@ TEST_F(SeriesGuardTest, JoinKeepsASplitFileWrittenToAfterItsCopy) {
     EXPECT_FALSE(Exists(part(0)));
     EXPECT_EQ(ReadFile(part(1)), bytes.substr(50000) + "arrived later");
     EXPECT_EQ(host.messages.back(), "Join Complete! These split files could not be deleted: f.0001.");
+}
+
+struct ChangeRow {
+    const char* name;
+    // Gives the split file other bytes of the same length, as another program would.
+    void (*change)(const std::string& splitFile, const std::string& bytes);
+};
+
+// A host that lets another program change a split file once the join has copied it.
+class ChangingHost : public RecordingHost {
+public:
+    std::int64_t copiedUpTo = 0; // the run's bytes once the split file to change is copied
+    std::function<void()> change;
+    void ReportBytes(const ByteProgress& p) override {
+        if (p.runDone != copiedUpTo || p.fileDone != p.fileLength || !change) return;
+        change();
+        change = nullptr;
+    }
+};
+
+class ChangedAfterCopyTest : public SeriesGuardTest, public ::testing::WithParamInterface<ChangeRow> {};
+
+// The split file holds bytes the joined file does not, though its length is the
+// same: the join keeps it and names it.
+TEST_P(ChangedAfterCopyTest, SplitFileOfTheSameLengthIsKept) {
+    for (int i = 0; i < 3; ++i) {
+        WriteFile(part(i), bytes.substr(static_cast<std::size_t>(i) * 30000, 30000));
+        // Written a while ago, as split files usually are.
+        std::filesystem::last_write_time(part(i), std::filesystem::last_write_time(part(i)) - std::chrono::hours(1));
+    }
+    const std::string other = RandomBytes(30000, 77);
+    ChangingHost host;
+    host.copiedUpTo = 60000;
+    host.change = [&] { GetParam().change(part(1), other); };
+    const JoinOutcome outcome = RunJoin(part(0), dir.file("joined"), true, SpeedBufferSize("1x"), host);
+    EXPECT_EQ(outcome.result, RunResult::Completed);
+    EXPECT_FALSE(host.change) << "the split file was never changed";
+    EXPECT_EQ(ReadFile(dir.file("joined")), bytes.substr(0, 90000));
+    EXPECT_EQ(outcome.undeletedFiles, std::vector<std::string>{part(1)});
+    ASSERT_TRUE(Exists(part(1)));
+    EXPECT_EQ(ReadFile(part(1)), other);
+    EXPECT_FALSE(Exists(part(0)) || Exists(part(2)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, ChangedAfterCopyTest,
+    ::testing::Values(ChangeRow{"WrittenInPlace",
+                                [](const std::string& file, const std::string& other) {
+                                    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+                                    f.write(other.data(), static_cast<std::streamsize>(other.size()));
+                                }},
+                      ChangeRow{"ReplacedByAnotherFile",
+                                [](const std::string& file, const std::string& other) {
+                                    WriteFile(file + ".new", other);
+                                    std::filesystem::rename(file + ".new", file);
+                                }}),
+    RowName());
+
+struct SpellingRow {
+    const char* name;
+    // The command line, in the test's folder that holds "f" and "f.0000".
+    Args (*args)(const std::string& folder);
+};
+
+class SeriesSpellingTest : public SeriesGuardTest, public ::testing::WithParamInterface<SpellingRow> {};
+
+// The lock is the series' whatever path names it: a run that spells it otherwise
+// still finds it in use.
+TEST_P(SeriesSpellingTest, SeriesInUseUnderAnotherSpellingIsRefused) {
+    WriteFile(part(0), "ab");
+    SeriesLock other(source);
+    ASSERT_TRUE(other.held());
+    EXPECT_EQ(cli(GetParam().args(dir.path())), 3);
+    EXPECT_NE(result.err.find("in use by another split or join"), std::string::npos) << result.err;
+    EXPECT_EQ(ReadFile(part(0)), "ab");
+    EXPECT_FALSE(Exists(part(1)) || Exists(source + ".sha256") || Exists(dir.file("joined")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spellings, SeriesSpellingTest,
+    ::testing::Values(
+        SpellingRow{"SplitOfABareName", [](const std::string&) { return Args{"split", "f", "--count", "2"}; }},
+        SpellingRow{"SplitThroughDotFolder",
+                    [](const std::string& folder) { return Args{"split", folder + "./f", "--count", "2"}; }},
+        SpellingRow{"SplitThroughParentFolder",
+                    [](const std::string& folder) {
+                        const std::string name = std::filesystem::path(folder).parent_path().filename();
+                        return Args{"split", folder + "../" + name + "/f", "--count", "2"};
+                    }},
+        SpellingRow{"JoinOfABareName",
+                    [](const std::string&) { return Args{"join", "f.0000", "--to", "joined", "--delete"}; }},
+        SpellingRow{"JoinThroughDotFolder",
+                    [](const std::string& folder) {
+                        return Args{"join", folder + "./f.0000", "--to", folder + "joined", "--delete"};
+                    }}),
+    RowName());
+
+namespace {
+
+// True once the process waits in an open for the other end of a FIFO.
+bool waitsOnAFifo(pid_t pid) {
+    std::ifstream wchan("/proc/" + std::to_string(pid) + "/wchan");
+    std::string where;
+    wchan >> where;
+    if (where.find("fifo") != std::string::npos || where.find("partner") != std::string::npos) return true;
+    // Where the kernel does not name it: asleep in openat.
+    std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
+    std::string number;
+    syscall >> number;
+    return (where.empty() || where == "0") && number == std::to_string(SYS_openat);
+}
+
+} // namespace
+
+// The lock file is the series' only while it has the lock's name. A run that
+// opened the name just before the holder replaced it (as a run that ends deletes
+// it, and the next creates it anew) holds a file no other run looks at: it must
+// look again, and find the series in use. A FIFO under the lock's name holds the
+// run in its open while the name changes.
+TEST_F(SeriesGuardTest, LockFileReplacedWhileItIsTakenIsTakenAgain) {
+    const std::string lockName = dir.path() + TemporaryPrefix(SeriesTag(source)) + "lock";
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_hard_link(fifo, lockName);
+
+    RunningProgram split(KESTROVA_CLI, {"split", source, "--count", "2"}, dir.path());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!waitsOnAFifo(split.pid())) {
+        ASSERT_FALSE(split.Exited()) << "the split ended without opening its lock: " << split.errSoFar();
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the split never opened its lock";
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // Another run holds the lock now, under the name.
+    const std::string next = dir.file("next-lock");
+    const int held = ::open(next.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    std::filesystem::rename(next, lockName);
+    // The split's open goes on, with the file that had the name.
+    const int writer = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    result = split.Wait();
+    ::close(writer);
+    ::close(held);
+
+    EXPECT_EQ(result.status, 3) << result.err;
+    EXPECT_NE(result.err.find("in use by another split or join"), std::string::npos) << result.err;
+    EXPECT_FALSE(Exists(part(0)) || Exists(source + ".sha256"));
+    EXPECT_EQ(ReadFile(source), bytes);
 }

@@ -326,3 +326,28 @@ INSTANTIATE_TEST_SUITE_P(
                  "# split files: 1\n# split file 0000 length: 3\n# complete: no\n",
                  "The checksum file 'movie.avi.sha256' can not be used: it describes the split files of 'film.avi'"}),
     RowName());
+
+// A split makes at most 10000 split files: a record of that many is a series
+// like any other, for the check and the join alike (they read it the same way);
+// one of more describes no split's series.
+TEST(SeriesRecordTest, TenThousandSplitFilesIsTheLargestSeries) {
+    for (const std::int64_t count : {9999, 10000, 10001}) {
+        SeriesRecord record;
+        record.sourceName = "movie.avi";
+        record.complete = true;
+        record.sourceLength = count;
+        record.sourceHash = std::string(64, 'a');
+        record.fileLengths.assign(static_cast<std::size_t>(count), 1);
+        record.fileHashes.assign(static_cast<std::size_t>(count), std::string(64, 'b'));
+        SeriesChecksums read;
+        const auto problem = ReadSeriesChecksums(ChecksumFileText(record), "movie.avi", "movie.avi.sha256", read);
+        if (count <= 10000) {
+            EXPECT_FALSE(problem.has_value()) << count << ": " << *problem;
+            ASSERT_TRUE(read.record.has_value()) << count;
+            EXPECT_EQ(read.record->fileLengths.size(), static_cast<std::size_t>(count));
+            EXPECT_EQ(read.fileHashes.size(), static_cast<std::size_t>(count));
+        } else {
+            EXPECT_TRUE(problem.has_value()) << count;
+        }
+    }
+}

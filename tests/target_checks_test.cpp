@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 using namespace kestrova;
@@ -172,4 +173,33 @@ TEST_F(TargetChecksCliTest, ChecksumFileThatIsAPipeIsRefusedNotWaitedFor) {
     EXPECT_EQ(cli({"join", dir.file("f.0000"), "--to", dir.file("joined")}), 3);
     EXPECT_EQ(result.err, "The checksum file '" + dir.file("f.sha256") +
                               "' is not a regular file (it is a device, a pipe or a folder). Nothing was joined.\n");
+}
+
+// The blocks an ext4 file system keeps back for root are no room for anyone else:
+// a split that fits only in them is refused to another user before it writes,
+// and goes ahead for root.
+TEST_F(TargetChecksCliTest, BlocksKeptForRootAreRoomForRootAlone) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the program as another user";
+    const std::string folder = dir.file("ext4/");
+    std::filesystem::create_directory(folder);
+    LoopDisk disk(dir.file("ext4.img"), folder, "ext4", 96 << 20, {"-m", "40"});
+    if (!disk.active()) GTEST_SKIP() << disk.why();
+    ::chmod(folder.c_str(), 0777);
+    struct statvfs space;
+    ASSERT_EQ(::statvfs(folder.c_str(), &space), 0);
+    const auto forAnyone = static_cast<std::int64_t>(space.f_bavail * space.f_frsize);
+    const auto forRoot = static_cast<std::int64_t>(space.f_bfree * space.f_frsize);
+    ASSERT_GT(forRoot - forAnyone, 16 << 20) << "the image keeps too little back";
+    // Halfway between what anyone may write and what root may.
+    const std::string source = dir.file("src");
+    MakeSparseFile(source, (forAnyone + forRoot) / 2);
+    ::chmod(source.c_str(), 0644);
+
+    EXPECT_EQ(cliAsNobody({"split", source, "--count", "4", "--to", folder}), 3) << result.err;
+    EXPECT_NE(result.err.find("free, but the split files need"), std::string::npos) << result.err;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        EXPECT_EQ(entry.path().filename(), "lost+found");
+
+    EXPECT_EQ(cli({"split", source, "--count", "4", "--to", folder}), 0) << result.err;
+    EXPECT_EQ(RunProgram("/usr/bin/sha256sum", {"--quiet", "-c", "src.sha256"}, folder).status, 0);
 }

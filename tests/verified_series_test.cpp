@@ -156,7 +156,30 @@ INSTANTIATE_TEST_SUITE_P(
                       text.insert(text.find("# complete"), "garbage\n");
                       WriteFile(f.source + ".sha256", text);
                   },
-                  3, "The checksum file 'src.bin.sha256' can not be used: line ", 0}),
+                  3, "The checksum file 'src.bin.sha256' can not be used: line ", 0},
+        // Which of the two is right, nothing tells.
+        DamageRow{"TwoChecksumsForOneSplitFile",
+                  [](const VerifiedSeriesTest& f) {
+                      WriteFile(f.source + ".sha256", ReadFile(f.source + ".sha256") + std::string(64, '0') +
+                                                          "  src.bin.0003\n");
+                  },
+                  3, "The checksum file 'src.bin.sha256' can not be used", 0},
+        DamageRow{"SameLineTwice",
+                  [](const VerifiedSeriesTest& f) {
+                      const std::string text = ReadFile(f.source + ".sha256");
+                      const auto line = text.find("  src.bin.0003\n") - 64;
+                      WriteFile(f.source + ".sha256", text + text.substr(line, 64 + 15));
+                  },
+                  0, "", kParts},
+        // A complete series whose whole file nothing vouches for.
+        DamageRow{"NoChecksumOfTheWholeFile",
+                  [](const VerifiedSeriesTest& f) {
+                      std::string text = ReadFile(f.source + ".sha256");
+                      const auto line = text.find("# source sha256: ");
+                      text.erase(line, text.find('\n', line) + 1 - line);
+                      WriteFile(f.source + ".sha256", text);
+                  },
+                  3, "The checksum file 'src.bin.sha256' can not be used", 0}),
     RowName());
 
 TEST_F(VerifiedSeriesTest, MessagesNameTheDamage) {

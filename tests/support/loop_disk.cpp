@@ -8,7 +8,8 @@
 
 namespace kestrova::testing {
 
-LoopDisk::LoopDisk(std::string image, std::string folder, const std::string& type, std::int64_t bytes)
+LoopDisk::LoopDisk(std::string image, std::string folder, const std::string& type, std::int64_t bytes,
+                   const std::vector<std::string>& mkfsOptions)
     : image_(std::move(image)), folder_(std::move(folder)) {
     if (::geteuid() != 0) {
         why_ = "mounting a file system needs root";
@@ -20,8 +21,11 @@ LoopDisk::LoopDisk(std::string image, std::string folder, const std::string& typ
         return;
     }
     const std::string scratch = std::filesystem::path(image_).parent_path().string();
+    std::vector<std::string> mkfsArgs{type == "ext4" ? "-F" : "-f", "-q"};
+    mkfsArgs.insert(mkfsArgs.end(), mkfsOptions.begin(), mkfsOptions.end());
+    mkfsArgs.push_back(image_);
     if (RunProgram("/usr/bin/truncate", {"-s", std::to_string(bytes), image_}, scratch).status != 0 ||
-        RunProgram(mkfs, {type == "ext4" ? "-F" : "-f", "-q", image_}, scratch).status != 0) {
+        RunProgram(mkfs, mkfsArgs, scratch).status != 0) {
         why_ = "cannot make a " + type + " file system";
         return;
     }

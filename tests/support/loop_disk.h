@@ -5,14 +5,17 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kestrova::testing {
 
 class LoopDisk {
 public:
     // Makes a file system of `type` and `bytes` in `image` and mounts it on
-    // `folder`, which must exist.
-    LoopDisk(std::string image, std::string folder, const std::string& type, std::int64_t bytes);
+    // `folder`, which must exist. `mkfsOptions` go to the kind's mkfs (such as
+    // {"-m", "50"}: half of an ext4 kept back for root).
+    LoopDisk(std::string image, std::string folder, const std::string& type, std::int64_t bytes,
+             const std::vector<std::string>& mkfsOptions = {});
     ~LoopDisk();
     LoopDisk(const LoopDisk&) = delete;
     LoopDisk& operator=(const LoopDisk&) = delete;
