@@ -21,8 +21,9 @@ namespace {
 std::mutex watcherMutex;
 DiskStepWatcher watcher; // guarded by watcherMutex; empty but in tests
 
-// What the watcher says of a step: 0, or the errno value it wants the step to fail with.
-int tellWatcher(DiskStep::Kind kind, const std::string& path) {
+} // namespace
+
+int TellDiskStep(DiskStep::Kind kind, const std::string& path) {
     DiskStepWatcher current;
     {
         const std::lock_guard<std::mutex> lock(watcherMutex);
@@ -31,8 +32,6 @@ int tellWatcher(DiskStep::Kind kind, const std::string& path) {
     }
     return current(DiskStep{kind, path});
 }
-
-} // namespace
 
 DiskStepWatcher WatchDiskSteps(DiskStepWatcher next) {
     const std::lock_guard<std::mutex> lock(watcherMutex);
@@ -221,7 +220,7 @@ void File::SyncData() {
     int err = ::fdatasync(fd_) == 0 ? 0 : errno;
     struct stat st;
     const bool folder = ::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode);
-    if (const int injected = tellWatcher(folder ? DiskStep::Kind::SyncFolder : DiskStep::Kind::SyncData, path_))
+    if (const int injected = TellDiskStep(folder ? DiskStep::Kind::SyncFolder : DiskStep::Kind::SyncData, path_))
         err = injected;
     // EINVAL: a file system that has nothing to wait for.
     if (err != 0 && err != EINVAL) fail("write to disk", err);
@@ -318,7 +317,7 @@ void SyncFolderOf(const std::string& path) {
 
 void DeleteFile(const std::string& path) {
     if (::unlink(path.c_str()) != 0) throw FileError("delete", path, errno);
-    tellWatcher(DiskStep::Kind::Delete, path);
+    TellDiskStep(DiskStep::Kind::Delete, path);
 }
 
 void RenameFile(const std::string& from, const std::string& to) {

@@ -166,14 +166,17 @@ std::string ReadSmallFile(const std::string& path, std::size_t maxBytes);
 // it, so that a test can see their order and make a wait for the disk fail. Off
 // unless a test sets one; the program itself never does.
 struct DiskStep {
-    enum class Kind { SyncData, SyncFolder, Delete };
+    // OpenLock: a run's lock file is open and not yet locked.
+    enum class Kind { SyncData, SyncFolder, Delete, OpenLock };
     Kind kind;
     std::string path; // as the file or folder was opened, or the name deleted
 };
 // Called once each step is done. For SyncData and SyncFolder a nonzero errno
 // value returned replaces the system's answer, as if the wait had failed with it;
-// for Delete it is ignored.
+// for the others it is ignored.
 using DiskStepWatcher = std::function<int(const DiskStep&)>;
+// Tells the watcher, if any, of a step; returns its answer, or 0.
+int TellDiskStep(DiskStep::Kind kind, const std::string& path);
 // Sets the watcher for the whole process (an empty one turns watching off) and
 // returns the one it replaces.
 DiskStepWatcher WatchDiskSteps(DiskStepWatcher watcher);

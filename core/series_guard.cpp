@@ -62,10 +62,13 @@ SeriesLock::SeriesLock(const std::string& name) : path_(lockPath(name)) {
                 state_ = State::Held;
                 return;
             }
-            // A link (ELOOP), a folder (EISDIR) or another user's file we may not open.
-            if (err == ELOOP || err == EISDIR || err == EACCES || err == EPERM || err == ENXIO) return;
+            // A link (ELOOP), a folder (EISDIR), another user's file we may not open, or
+            // one another program holds a lease on (EWOULDBLOCK).
+            if (err == ELOOP || err == EISDIR || err == EACCES || err == EPERM || err == ENXIO || err == EWOULDBLOCK)
+                return;
             throw FileError("create the lock", path_, err);
         }
+        TellDiskStep(DiskStep::Kind::OpenLock, path_);
         struct stat locked;
         if (::fstat(fd_, &locked) != 0 || !S_ISREG(locked.st_mode)) {
             ::close(fd_);

@@ -18,10 +18,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <regex>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -297,56 +297,31 @@ INSTANTIATE_TEST_SUITE_P(
                     }}),
     RowName());
 
-namespace {
-
-// True once the process waits in an open for the other end of a FIFO.
-bool waitsOnAFifo(pid_t pid) {
-    std::ifstream wchan("/proc/" + std::to_string(pid) + "/wchan");
-    std::string where;
-    wchan >> where;
-    if (where.find("fifo") != std::string::npos || where.find("partner") != std::string::npos) return true;
-    // Where the kernel does not name it: asleep in openat.
-    std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
-    std::string number;
-    syscall >> number;
-    return (where.empty() || where == "0") && number == std::to_string(SYS_openat);
-}
-
-} // namespace
-
 // The lock file is the series' only while it has the lock's name. A run that
 // opened the name just before the holder replaced it (as a run that ends deletes
 // it, and the next creates it anew) holds a file no other run looks at: it must
-// look again, and find the series in use. A FIFO under the lock's name holds the
-// run in its open while the name changes.
+// look again, and find the series in use. The file layer's watcher of steps lets
+// the name change between the open and the lock.
 TEST_F(SeriesGuardTest, LockFileReplacedWhileItIsTakenIsTakenAgain) {
     const std::string lockName = dir.path() + TemporaryPrefix(SeriesTag(source)) + "lock";
-    const std::string fifo = dir.file("fifo");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    std::filesystem::create_hard_link(fifo, lockName);
-
-    RunningProgram split(KESTROVA_CLI, {"split", source, "--count", "2"}, dir.path());
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!waitsOnAFifo(split.pid())) {
-        ASSERT_FALSE(split.Exited()) << "the split ended without opening its lock: " << split.errSoFar();
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the split never opened its lock";
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    // Another run holds the lock now, under the name.
-    const std::string next = dir.file("next-lock");
-    const int held = ::open(next.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    int held = -1;
+    int opened = 0;
+    DiskStepWatcher previous = WatchDiskSteps([&](const DiskStep& step) {
+        if (step.kind != DiskStep::Kind::OpenLock || step.path != lockName || opened++ > 0) return 0;
+        // Another run holds the lock now, under the name.
+        const std::string next = dir.file("next-lock");
+        held = ::open(next.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (held >= 0 && ::flock(held, LOCK_EX) == 0) std::filesystem::rename(next, lockName);
+        return 0;
+    });
+    std::optional<SeriesLock> lock;
+    lock.emplace(source);
+    WatchDiskSteps(std::move(previous));
     ASSERT_GE(held, 0);
-    ASSERT_EQ(::flock(held, LOCK_EX), 0);
-    std::filesystem::rename(next, lockName);
-    // The split's open goes on, with the file that had the name.
-    const int writer = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
-    ASSERT_GE(writer, 0);
-    result = split.Wait();
-    ::close(writer);
+    EXPECT_GE(opened, 2) << "the run did not look at the name again";
+    EXPECT_EQ(lock->state(), SeriesLock::State::InUse);
+    lock.reset();
     ::close(held);
-
-    EXPECT_EQ(result.status, 3) << result.err;
-    EXPECT_NE(result.err.find("in use by another split or join"), std::string::npos) << result.err;
-    EXPECT_FALSE(Exists(part(0)) || Exists(source + ".sha256"));
-    EXPECT_EQ(ReadFile(source), bytes);
+    // And with the name left alone, the next run takes it.
+    EXPECT_TRUE(SeriesLock(source).held());
 }

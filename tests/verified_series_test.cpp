@@ -111,19 +111,21 @@ TEST_P(SeriesDamageTest, JoinRefusesOrStopsAndDeletesOnlyCheckedSplitFiles) {
     EXPECT_EQ(cli({"join", part(0), "--to", output, "--delete"}), row.status);
     EXPECT_NE(result.err.find(row.message), std::string::npos) << result.err;
     EXPECT_EQ(ReadFile(source), bytes);
-    EXPECT_FALSE(Exists(output));
+    const bool joined = row.status == 0;
+    EXPECT_EQ(Exists(output), joined);
     // Unfinished, the joined file is kept only while it holds split files already deleted.
-    EXPECT_EQ(Exists(partial), row.deletedBefore > 0);
+    EXPECT_EQ(Exists(partial), !joined && row.deletedBefore > 0);
+    const std::string& holder = joined ? output : partial;
     for (int i = 0; i < kParts; ++i) {
         if (i < row.deletedBefore) {
             EXPECT_FALSE(Exists(part(i))) << i;
-            EXPECT_EQ(ReadFile(partial).substr(static_cast<std::size_t>(i) * kPart, kPart), piece(i)) << i;
+            EXPECT_EQ(ReadFile(holder).substr(static_cast<std::size_t>(i) * kPart, kPart), piece(i)) << i;
         } else if (!before[static_cast<std::size_t>(i)].empty()) {
             EXPECT_EQ(ReadFile(part(i)), before[static_cast<std::size_t>(i)]) << i;
         }
     }
     // The unfinished joined file keeps only what was checked.
-    if (row.deletedBefore > 0) {
+    if (!joined && row.deletedBefore > 0) {
         EXPECT_EQ(ReadFile(partial), bytes.substr(0, static_cast<std::size_t>(row.deletedBefore) * kPart));
     }
 }
