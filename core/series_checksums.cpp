@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <string_view>
 
 namespace kestrova {
 
 namespace {
+
+// What some editors put before the first line of a UTF-8 text.
+constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
 
 // A line for one file, as sha256sum or md5sum writes it.
 struct LineFormat {
@@ -203,9 +208,16 @@ std::string ChecksumFileText(const SeriesRecord& record) {
     return text;
 }
 
+std::string EscapedLineName(const std::string& name) { return needsEscape(name) ? "\\" + escaped(name) : name; }
+
 bool WrittenBySplit(const std::string& text) {
-    const std::string marker = std::string(kSeriesMarker) + "\n";
-    return text.compare(0, marker.size(), marker) == 0;
+    // A copy that went through an editor or another system may have gained a
+    // byte-order mark and Windows line ends; it still describes our series.
+    const std::size_t start = text.starts_with(kByteOrderMark) ? std::strlen(kByteOrderMark) : 0;
+    const std::string_view marker = kSeriesMarker;
+    if (text.compare(start, marker.size(), marker) != 0) return false;
+    const std::string_view rest = std::string_view(text).substr(start + marker.size());
+    return rest.starts_with("\n") || rest.starts_with("\r\n");
 }
 
 std::optional<std::string> ReadSeriesChecksums(const std::string& text, const std::string& baseName,
@@ -227,7 +239,7 @@ std::optional<std::string> ReadSeriesChecksums(const std::string& text, const Se
     std::map<std::int64_t, std::int64_t> lengths;
     bool sawComplete = false;
     const bool bySplit = kind == Digest::Kind::Sha256 && WrittenBySplit(text);
-    std::size_t start = text.starts_with("\xEF\xBB\xBF") ? 3 : 0; // a byte-order mark some editors add
+    std::size_t start = text.starts_with(kByteOrderMark) ? std::strlen(kByteOrderMark) : 0;
     for (std::int64_t lineNumber = 1; start < text.size(); ++lineNumber) {
         auto end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
@@ -272,7 +284,7 @@ std::optional<std::string> ReadCrcFile(const std::string& text, const std::strin
     };
     if (text.size() > kMaxChecksumFileBytes) return problem("it is too large");
     bool sawName = false, sawLength = false;
-    std::size_t start = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    std::size_t start = text.starts_with(kByteOrderMark) ? std::strlen(kByteOrderMark) : 0;
     for (std::int64_t lineNumber = 1; start < text.size(); ++lineNumber) {
         auto end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();

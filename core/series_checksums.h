@@ -40,7 +40,13 @@ struct SeriesRecord {
 // The text of the checksum file for the record.
 std::string ChecksumFileText(const SeriesRecord& record);
 
-// True when the text starts as a checksum file that a split wrote.
+// The name as sha256sum starts a line of its output with it: unchanged, or, when
+// it holds a backslash or a line break, escaped ("\\", "\n", "\r") after a
+// leading backslash.
+std::string EscapedLineName(const std::string& name);
+
+// True when the text starts as a checksum file that a split wrote, with Unix or
+// Windows line ends, with or without a UTF-8 byte-order mark before it.
 bool WrittenBySplit(const std::string& text);
 
 // What a checksum file says about the series of split files named

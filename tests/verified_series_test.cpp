@@ -90,6 +90,49 @@ TEST_F(VerifiedSeriesTest, StoppedSplitLeavesAnIncompleteChecksumFileAndTheJoinR
     EXPECT_NE(sha256sumCheck(dir.path(), "src.bin.sha256"), "ok");
 }
 
+struct Rewrite {
+    const char* name;
+    std::function<std::string(const std::string&)> rewrite; // of the checksum file's text
+};
+
+class RewrittenIncompleteRecordTest : public VerifiedSeriesTest, public ::testing::WithParamInterface<Rewrite> {};
+
+// A checksum file that went through an editor or another system still says that its
+// split did not complete: neither join nor verify takes the split files written.
+TEST_P(RewrittenIncompleteRecordTest, IsStillRefused) {
+    stoppedSplit(2);
+    const std::string sums = source + ".sha256";
+    WriteFile(sums, GetParam().rewrite(ReadFile(sums)));
+    const std::string text = ReadFile(sums);
+    ASSERT_NE(text.find("# complete: no"), std::string::npos) << text;
+
+    EXPECT_EQ(cli({"join", part(0)}), 3);
+    EXPECT_EQ(result.err, "The split of 'src.bin' did not complete: 2 of 7 split files were written. "
+                          "Nothing was joined.\n");
+    EXPECT_EQ(cli({"join", part(1), "--to", dir.file("joined.bin"), "--delete"}), 3);
+    EXPECT_EQ(ReadFile(source), bytes);
+    EXPECT_FALSE(Exists(dir.file("joined.bin")));
+    EXPECT_EQ(ReadFile(part(0)) + ReadFile(part(1)), bytes.substr(0, 2 * kPart));
+    EXPECT_EQ(ReadFile(sums), text);
+}
+
+std::string withCrlf(const std::string& text) {
+    std::string out;
+    for (const char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return out;
+}
+
+std::string withByteOrderMark(const std::string& text) { return "\xEF\xBB\xBF" + text; }
+
+INSTANTIATE_TEST_SUITE_P(Texts, RewrittenIncompleteRecordTest,
+                         ::testing::Values(Rewrite{"WindowsLineEnds", withCrlf},
+                                           Rewrite{"ByteOrderMark", withByteOrderMark},
+                                           Rewrite{"Both",
+                                                   [](const std::string& text) {
+                                                       return withByteOrderMark(withCrlf(text));
+                                                   }}),
+                         RowName());
+
 struct DamageRow {
     const char* name;
     std::function<void(const VerifiedSeriesTest&)> damage;
