@@ -182,6 +182,19 @@ std::optional<std::string> recordProblem(SeriesRecord& record, const std::map<st
     return std::nullopt;
 }
 
+// True when a .crc file beside the series `baseName` + ".001", ... that gives
+// `fileName` describes the file the series joins into: its own name, or, as file
+// managers write it for "film.mkv" split into "film.001", ..., the name the file
+// had, which starts with the base and a dot. Never a path, nor a split file's name.
+bool namesJoinedFile(const std::string& fileName, const std::string& baseName) {
+    if (fileName == baseName) return true;
+    const std::string prefix = baseName + ".";
+    if (!fileName.starts_with(prefix) || fileName.size() == prefix.size() ||
+        fileName.find_first_of("/\\") != std::string::npos)
+        return false;
+    return fileName.find_first_not_of("0123456789", prefix.size()) != std::string::npos;
+}
+
 } // namespace
 
 std::string ChecksumFileName(const std::string& partBaseName) { return partBaseName + ".sha256"; }
@@ -310,7 +323,8 @@ std::optional<std::string> ReadCrcFile(const std::string& text, const std::strin
         }
     }
     if (!sawName || !sawLength || out.crc32.empty()) return problem("it needs the lines filename=, size= and crc32=");
-    if (out.fileName != baseName) return problem("it describes '" + out.fileName + "', not '" + baseName + "'");
+    if (!namesJoinedFile(out.fileName, baseName))
+        return problem("it describes '" + escaped(out.fileName) + "', not '" + escaped(baseName) + "'");
     return std::nullopt;
 }
 

@@ -78,8 +78,10 @@ struct CrcRecord {
     std::string crc32; // eight lower-case hex digits
 };
 
-// Reads a .crc file's text for the joined file `baseName`. Returns why it cannot
-// be used (naming `fileName`), or fills `out`.
+// Reads a .crc file's text for the series `baseName` + ".001", ...: one that
+// gives the name `baseName`, or the name of the file that was split, when that
+// starts with `baseName` and a dot ("film.mkv" for "film"), not a split file's name.
+// Returns why it cannot be used (naming `fileName`), or fills `out`.
 std::optional<std::string> ReadCrcFile(const std::string& text, const std::string& baseName,
                                        const std::string& fileName, CrcRecord& out);
 
