@@ -69,18 +69,25 @@ std::optional<CheckFile> CheckFileNamed(const std::string& path, std::string& ba
 
 SeriesNaming SeriesOfCheckFile(const CheckFile& file, const std::string& base) {
     // A four-digit name finds a three-digit series too when its files are there.
-    SeriesNaming naming = std::get<SeriesNaming>(RecogniseSeries(base + ".0000"));
-    if (splitFileExists(naming, 0) || file.kind != Digest::Kind::Sha256) return naming;
-    // No split file to tell: a split's record says how it numbered them. A text that
-    // cannot be read is left for ReadCheckFile to report.
-    const SeriesNaming fromOne(base, Numbering::ThreeDigits, 1);
+    const SeriesNaming found = std::get<SeriesNaming>(RecogniseSeries(base + ".0000"));
+    if (splitFileExists(found, 0) || file.kind == Digest::Kind::Crc32) return found;
+    // No split file to tell: the numbering is the one under which the check file
+    // lists split files. A file that cannot be read is left for ReadCheckFile to
+    // report; asked before opening, since opening a FIFO would wait for a writer.
+    if (ReadRefusal(noun(file), file.path)) return found;
     try {
-        SeriesChecksums checks;
         const std::string text = ReadSmallFile(file.path, kMaxChecksumFileBytes);
-        if (!ReadSeriesChecksums(text, fromOne, EntryName(file.path), checks) && checks.record) return fromOne;
+        for (const SeriesNaming& naming : {SeriesNaming(base, Numbering::FourDigits, 0),
+                                           SeriesNaming(base, Numbering::ThreeDigits, 1),
+                                           SeriesNaming(base, Numbering::ThreeDigits, 0)}) {
+            SeriesChecksums checks;
+            if (!ReadSeriesChecksums(text, naming, EntryName(file.path), checks, file.kind) &&
+                (checks.record || !checks.fileHashes.empty()))
+                return naming;
+        }
     } catch (const FileError&) {
     }
-    return naming;
+    return found;
 }
 
 std::optional<std::string> ReadCheckFile(const CheckFile& file, const SeriesNaming& naming, SeriesCheck& out) {

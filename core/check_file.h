@@ -31,7 +31,7 @@ std::optional<CheckFile> CheckFileNamed(const std::string& path, std::string& ba
 
 // The series beside the check file whose base is `base`: numbered as
 // RecogniseSeries finds it from the split files present, or, when none is there,
-// as the check file's record says.
+// as the check file names them.
 SeriesNaming SeriesOfCheckFile(const CheckFile& file, const std::string& base);
 
 // What a check file says about its series.

@@ -237,6 +237,12 @@ TEST_F(SeriesVerifyTest, FifoInPlaceOfASplitFileOrTheChecksumFileDoesNotBlock) {
     result = verifyWithout(part(0), {sums});
     EXPECT_EQ(result.problem, "The checksum file '" + sums + "' is not a regular file (it is a device, a pipe or a "
                               "folder).");
+    // Named itself, with no split file to tell how the series is numbered.
+    std::filesystem::remove(part(0));
+    std::filesystem::remove(part(1));
+    result = verifyWithout(sums, {sums});
+    EXPECT_EQ(result.problem, "The checksum file '" + sums + "' is not a regular file (it is a device, a pipe or a "
+                              "folder).");
 }
 
 struct Coreutils {
@@ -437,8 +443,25 @@ INSTANTIATE_TEST_SUITE_P(Kinds, VerifyEverySeries,
                                            SeriesKind{"FromZeroMd5", Numbering::ThreeDigits, 0, ".md5"}),
                          RowName());
 
-// With every split file gone, the record still says how they were numbered.
-TEST_F(SeriesVerifyTest, RecordNumberedFromOneWithoutSplitFilesNamesThemMissing) {
+struct WithoutSplitFiles {
+    const char* name;
+    const char* checkFile; // in the test's folder
+    std::string text;
+    std::vector<std::string> expected;
+};
+
+class VerifyWithoutSplitFiles : public SeriesVerifyTest, public ::testing::WithParamInterface<WithoutSplitFiles> {};
+
+// With every split file gone, the check file still tells how they were numbered.
+TEST_P(VerifyWithoutSplitFiles, NamesThemMissing) {
+    WriteFile(dir.file(GetParam().checkFile), GetParam().text);
+    const SeriesVerification result = VerifySeries(dir.file(GetParam().checkFile));
+    EXPECT_FALSE(result.problem.has_value()) << *result.problem;
+    EXPECT_EQ(states(result), GetParam().expected);
+    EXPECT_FALSE(result.Intact());
+}
+
+std::string recordFromOne() {
     SeriesRecord record;
     record.sourceName = "movie.avi";
     record.numbering = Numbering::ThreeDigits;
@@ -448,11 +471,24 @@ TEST_F(SeriesVerifyTest, RecordNumberedFromOneWithoutSplitFilesNamesThemMissing)
     record.fileLengths = {1, 1};
     record.fileHashes = {sha256("a"), sha256("b")};
     record.sourceHash = sha256("ab");
-    WriteFile(sums, ChecksumFileText(record));
-    const SeriesVerification result = VerifySeries(sums);
-    EXPECT_FALSE(result.problem.has_value()) << *result.problem;
-    EXPECT_EQ(states(result), (std::vector<std::string>{"movie.avi.001 Missing", "movie.avi.002 Missing"}));
+    return ChecksumFileText(record);
 }
+
+const std::string kMd5 = "0cc175b9c0f1b6a831c399e269772661";
+
+INSTANTIATE_TEST_SUITE_P(
+    CheckFiles, VerifyWithoutSplitFiles,
+    ::testing::Values(
+        WithoutSplitFiles{"RecordFromOne", "movie.avi.sha256", recordFromOne(),
+                          {"movie.avi.001 Missing", "movie.avi.002 Missing"}},
+        WithoutSplitFiles{"Md5FromOne", "movie.avi.md5", kMd5 + "  movie.avi.001\n" + kMd5 + "  movie.avi.002\n",
+                          {"movie.avi.001 Missing", "movie.avi.002 Missing"}},
+        WithoutSplitFiles{"Md5FromZero", "movie.avi.md5", kMd5 + "  movie.avi.000\n",
+                          {"movie.avi.000 Missing"}},
+        WithoutSplitFiles{"Sha256FourDigits", "movie.avi.sha256",
+                          sha256("a") + "  movie.avi.0000\n" + sha256("b") + "  movie.avi.0001\n",
+                          {"movie.avi.0000 Missing", "movie.avi.0001 Missing"}}),
+    RowName());
 
 // A plain list that stops before the series does: the split files after it are
 // named, and the series is not intact.
