@@ -16,7 +16,8 @@ namespace {
 const struct {
     const char* extension;
     Digest::Kind kind;
-} kCheckFiles[] = {{".sha256", Digest::Kind::Sha256}, {".md5", Digest::Kind::Md5}, {".crc", Digest::Kind::Crc32}};
+} kCheckFiles[] = {
+    {".sha256", Digest::Kind::Sha256}, {".md5", Digest::Kind::Md5}, {".crc", Digest::Kind::Crc32}};
 
 // How messages call the file: a .crc file holds no checksum lines.
 std::string noun(const CheckFile& file) {
@@ -30,14 +31,15 @@ bool splitFileExists(const SeriesNaming& naming, std::int64_t position) {
 } // namespace
 
 // One listing of the folder answers it; where the folder cannot be listed, each
-// possible name is asked for.
+// possible name is asked for, as the join's own look for later files does.
 std::vector<std::int64_t> SplitFilesFrom(const SeriesNaming& naming, std::int64_t from) {
     std::vector<std::int64_t> found;
     std::error_code error;
-    for (std::filesystem::directory_iterator it(FolderOf(naming.base()), error), end; !error && it != end;
-         it.increment(error)) {
+    for (std::filesystem::directory_iterator it(FolderOf(naming.base()), error), end;
+         !error && it != end; it.increment(error)) {
         const auto position = naming.PositionOf(it->path().filename().string());
-        if (position && *position >= from && splitFileExists(naming, *position)) found.push_back(*position);
+        if (position && *position >= from && splitFileExists(naming, *position))
+            found.push_back(*position);
     }
     if (!error) {
         std::sort(found.begin(), found.end());
@@ -86,11 +88,13 @@ SeriesNaming SeriesOfCheckFile(const CheckFile& file, const std::string& base) {
                 return naming;
         }
     } catch (const FileError&) {
+        // Read again by ReadCheckFile, which reports why it cannot be.
     }
     return found;
 }
 
-std::optional<std::string> ReadCheckFile(const CheckFile& file, const SeriesNaming& naming, SeriesCheck& out) {
+std::optional<std::string> ReadCheckFile(const CheckFile& file, const SeriesNaming& naming,
+                                         SeriesCheck& out) {
     out = SeriesCheck{};
     const std::string fileName = EntryName(file.path);
     // Asked before opening: a FIFO of that name would keep the reader waiting.
@@ -99,7 +103,8 @@ std::optional<std::string> ReadCheckFile(const CheckFile& file, const SeriesNami
     try {
         text = ReadSmallFile(file.path, kMaxChecksumFileBytes);
     } catch (const FileError& e) {
-        return noun(file) + " '" + file.path + "' can not be read (" + std::strerror(e.code()) + ").";
+        return noun(file) + " '" + file.path + "' can not be read (" + std::strerror(e.code()) +
+               ").";
     }
     if (file.kind == Digest::Kind::Crc32) {
         CrcRecord crc;
@@ -126,11 +131,12 @@ std::string IncompleteSplitMessage(const SeriesRecord& record, const SeriesNamin
         const auto stamp = StampOf(name);
         if (stamp && IdentityOf(name) && stamp->length == record.fileLengths[i]) ++written;
     }
-    return "The split of '" + record.sourceName + "' did not complete: " + std::to_string(written) + " of " +
-           std::to_string(record.fileLengths.size()) + " split files were written.";
+    return "The split of '" + record.sourceName + "' did not complete: " + std::to_string(written) +
+           " of " + std::to_string(record.fileLengths.size()) + " split files were written.";
 }
 
-std::vector<std::int64_t> UnlistedSplitFiles(const SeriesNaming& naming, const SeriesChecksums& checks) {
+std::vector<std::int64_t> UnlistedSplitFiles(const SeriesNaming& naming,
+                                             const SeriesChecksums& checks) {
     if (checks.record || checks.fileHashes.empty()) return {};
     return SplitFilesFrom(naming, checks.fileHashes.rbegin()->first + 1);
 }

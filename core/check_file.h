@@ -36,7 +36,7 @@ SeriesNaming SeriesOfCheckFile(const CheckFile& file, const std::string& base);
 
 // What a check file says about its series.
 struct SeriesCheck {
-    SeriesChecksums checks;                  // split files' and whole file's digests, a split's record
+    SeriesChecksums checks; // split files' and whole file's digests, a split's record
     std::optional<std::int64_t> listedTotal; // the joined file's length, from a .crc file
     std::string wholeName;                   // the joined file's name as the check file gives it
 };
@@ -44,7 +44,8 @@ struct SeriesCheck {
 // Reads the check file of the series `naming`. Returns why it cannot be used (it
 // cannot be read, is not a check file, describes another file, or lists no file of
 // the series and so checks nothing), naming the file; or fills `out`.
-std::optional<std::string> ReadCheckFile(const CheckFile& file, const SeriesNaming& naming, SeriesCheck& out);
+std::optional<std::string> ReadCheckFile(const CheckFile& file, const SeriesNaming& naming,
+                                         SeriesCheck& out);
 
 // "The split of 'NAME' did not complete: K of N split files were written.", K
 // counting the split files present with the length the record gives them, so that
@@ -58,6 +59,7 @@ std::vector<std::int64_t> SplitFilesFrom(const SeriesNaming& naming, std::int64_
 // record does not list, after the last one it lists; none when it lists no split
 // file (the whole file is then checked) or has a record (which says how many
 // split files the series has: a higher one is left over from an older series).
-std::vector<std::int64_t> UnlistedSplitFiles(const SeriesNaming& naming, const SeriesChecksums& checks);
+std::vector<std::int64_t> UnlistedSplitFiles(const SeriesNaming& naming,
+                                             const SeriesChecksums& checks);
 
 } // namespace kestrova

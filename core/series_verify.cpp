@@ -87,17 +87,16 @@ VerifiedFile checkJoined(const SeriesNaming& naming, const SeriesCheck& check, D
     VerifiedFile result;
     result.name = naming.entryBase();
     result.joinedFiles = count;
-    std::string current;
     try {
         result.length = 0;
         for (std::int64_t i = 0; i < count; ++i) {
-            current = naming.FileName(i);
-            if (notReadable(current, result.detail)) {
-                result.detail = EntryName(current) + ": " + (result.detail.empty() ? "missing" : result.detail);
+            const std::string name = naming.FileName(i);
+            if (notReadable(name, result.detail)) {
+                result.detail = EntryName(name) + ": " + (result.detail.empty() ? "missing" : result.detail);
                 result.state = VerifyState::Unreadable;
                 return result;
             }
-            result.length += FileLength(current);
+            result.length += FileLength(name);
         }
         if (check.listedTotal && result.length != *check.listedTotal) {
             result.state = VerifyState::WrongLength;
@@ -108,8 +107,7 @@ VerifiedFile checkJoined(const SeriesNaming& naming, const SeriesCheck& check, D
         std::vector<char> buffer(1 << 20);
         std::int64_t read = 0;
         for (std::int64_t i = 0; i < count; ++i) {
-            current = naming.FileName(i);
-            File file = openRegular(current);
+            File file = openRegular(naming.FileName(i));
             for (std::size_t n; (n = file.ReadFull(buffer.data(), buffer.size())) > 0;) {
                 digest.Update(buffer.data(), n);
                 read += static_cast<std::int64_t>(n);
