@@ -1,6 +1,7 @@
 #include "cli/commands.h"
 #include "cli/output.h"
 #include "cli/paths.h"
+#include "core/series_checksums.h"
 #include "core/series_verify.h"
 
 #include <string>
@@ -37,6 +38,16 @@ std::string printable(std::string text) {
     return text;
 }
 
+// The file as a line starts with it: its name as sha256sum -c prints it, and for
+// the series' split files read as one, how many they are.
+std::string fileText(const VerifiedFile& file) {
+    std::string text = EscapedLineName(file.name);
+    if (file.joinedFiles > 0)
+        text += " (" + std::to_string(file.joinedFiles) + (file.joinedFiles == 1 ? " split file" : " split files") +
+                " joined)";
+    return text;
+}
+
 } // namespace
 
 int VerifyCommand(const CommandLine& line) {
@@ -44,13 +55,15 @@ int VerifyCommand(const CommandLine& line) {
     if (typed.empty()) return Refuse("Enter the name of the checksum file or of a split file.");
     const SeriesVerification result = VerifySeries(WithFolder(typed));
     for (const VerifiedFile& file : result.files)
-        Print(Stream::Out, file.name + ": " + stateText(file) + "\n");
+        Print(Stream::Out, fileText(file) + ": " + stateText(file) + "\n");
     for (const std::string& other : result.notChecked)
         Print(Stream::Out, printable(other) + ": not checked, not a file of this series\n");
     Flush(Stream::Out);
-    if (result.problem) return Refuse(*result.problem);
+    // Paths in messages as the user typed them, without the "./" WithFolder added.
+    const bool typedDotSlash = typed.starts_with("./");
+    if (result.problem) return Refuse(AsTyped(*result.problem, typedDotSlash));
     if (result.incomplete) {
-        Print(Stream::Err, *result.incomplete + "\n");
+        Print(Stream::Err, AsTyped(*result.incomplete, typedDotSlash) + "\n");
         return kExitFailed;
     }
     return result.Intact() ? kExitDone : kExitFailed;

@@ -1,5 +1,6 @@
 #include "core/join_run.h"
 
+#include "core/check_file.h"
 #include "core/digest.h"
 #include "core/file_io.h"
 #include "core/joined_file.h"
@@ -136,43 +137,40 @@ bool holdsJoinedPrefix(const JoinPlan& plan, const std::string& outputPath) {
     }
 }
 
-// Plans a join by the series' checksum file: exactly the split files it lists,
+// Plans a join by the series' check file: exactly the split files it lists,
 // each present with its listed length, or resumed after the ones a delete removed.
 std::optional<std::string> planByChecksums(JoinPlan& plan, const std::string& outputPath) {
     const std::string fileName = EntryName(plan.checksumPath);
-    std::string text;
-    // Asked before opening: a FIFO of that name would keep the join waiting.
-    if (auto why = ReadRefusal("The checksum file", plan.checksumPath)) return *why + kNothingJoined;
-    try {
-        text = ReadSmallFile(plan.checksumPath, kMaxChecksumFileBytes);
-    } catch (const FileError& e) {
-        return "The checksum file '" + fileName + "' can not be read (" + e.what() + ")." + kNothingJoined;
-    }
-    if (plan.kind == Digest::Kind::Crc32) {
-        CrcRecord crc;
-        if (auto why = ReadCrcFile(text, plan.series.naming.entryBase(), fileName, crc)) return *why + kNothingJoined;
-        plan.checks.wholeHashes.push_back(crc.crc32);
-        plan.listedTotal = crc.length;
-    } else if (auto why = ReadSeriesChecksums(text, plan.series.naming, fileName, plan.checks, plan.kind)) {
+    SeriesCheck check;
+    if (auto why = ReadCheckFile({plan.checksumPath, plan.kind}, plan.series.naming, check))
         return *why + kNothingJoined;
-    }
+    plan.checks = std::move(check.checks);
+    plan.listedTotal = check.listedTotal;
     const auto& record = plan.checks.record;
     const auto& hashes = plan.checks.fileHashes;
 
     if (record) {
         plan.count = static_cast<std::int64_t>(record->fileLengths.size());
-        if (!record->complete) {
-            const auto written = static_cast<std::int64_t>(discover(plan.series.naming).files.size());
-            return "The split of '" + record->sourceName + "' did not complete: " +
-                   std::to_string(written < plan.count ? written : plan.count) + " of " +
-                   std::to_string(plan.count) + " split files were written." + kNothingJoined;
-        }
+        if (!record->complete) return IncompleteSplitMessage(*record, plan.series.naming) + kNothingJoined;
     } else if (!hashes.empty()) {
         plan.count = static_cast<std::int64_t>(hashes.size());
         for (std::int64_t i = 0; i < plan.count; ++i)
             if (!hashes.count(i))
                 return "The checksum file '" + fileName + "' has no line for split file '" +
                        plan.series.fileName(i) + "', but lines for later ones." + kNothingJoined;
+        // Joined without them, the series would lose its end; a plain list has no
+        // record to tell them from the leftovers of an older series.
+        const auto unlisted = UnlistedSplitFiles(plan.series.naming, plan.checks);
+        if (!unlisted.empty()) {
+            constexpr std::size_t kNamed = 3;
+            std::string names = unlisted.size() == 1 ? "split file " : "split files ";
+            for (std::size_t i = 0; i < unlisted.size() && i < kNamed; ++i)
+                names += (i ? ", '" : "'") + plan.series.fileName(unlisted[i]) + "'";
+            if (unlisted.size() > kNamed) names += " and " + std::to_string(unlisted.size() - kNamed) + " more";
+            return "The checksum file '" + fileName + "' has no line for the " + names +
+                   " after the ones it lists. Add their lines, or move them away if they are not of this series." +
+                   kNothingJoined;
+        }
     } else {
         // Only the whole file is listed: the series is found as without a checksum file.
         plan.series = discover(plan.series.naming);
@@ -183,8 +181,8 @@ std::optional<std::string> planByChecksums(JoinPlan& plan, const std::string& ou
         for (std::int64_t i = 0; i < plan.count; ++i) total += FileLength(plan.series.fileName(i));
         if (total != *plan.listedTotal)
             return "The split files hold " + std::to_string(total) + " bytes, but the check file '" + fileName +
-                   "' records " + std::to_string(*plan.listedTotal) + " for '" + plan.series.naming.entryBase() +
-                   "'." + kNothingJoined;
+                   "' records " + std::to_string(*plan.listedTotal) + " for '" + check.wholeName + "'." +
+                   kNothingJoined;
         return std::nullopt;
     }
 
@@ -254,20 +252,13 @@ std::optional<std::string> accessRefusal(JoinPlan& plan, const std::string& outp
     return std::nullopt;
 }
 
-// The series' check file and its kind: NAME.sha256, else NAME.md5, else NAME.crc;
-// false when it has none.
+// The series' check file and its kind, as FindCheckFile finds it; false when it
+// has none.
 bool findCheckFile(JoinPlan& plan) {
-    static const struct {
-        const char* extension;
-        Digest::Kind kind;
-    } kinds[] = {{".sha256", Digest::Kind::Sha256}, {".md5", Digest::Kind::Md5}, {".crc", Digest::Kind::Crc32}};
-    for (const auto& k : kinds) {
-        plan.checksumPath = plan.series.naming.base() + k.extension;
-        plan.kind = k.kind;
-        if (NameTaken(plan.checksumPath)) return true;
-    }
-    plan.checksumPath.clear();
-    return false;
+    const auto found = FindCheckFile(plan.series.naming);
+    plan.checksumPath = found ? found->path : "";
+    if (found) plan.kind = found->kind;
+    return found.has_value();
 }
 
 // True when the file holds nothing but a copy of the split files' first bytes, in

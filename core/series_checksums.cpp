@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <string_view>
 
 namespace kestrova {
 
 namespace {
+
+// What some editors put before the first line of a UTF-8 text.
+constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
 
 // A line for one file, as sha256sum or md5sum writes it.
 struct LineFormat {
@@ -177,6 +182,19 @@ std::optional<std::string> recordProblem(SeriesRecord& record, const std::map<st
     return std::nullopt;
 }
 
+// True when a .crc file beside the series `baseName` + ".001", ... that gives
+// `fileName` describes the file the series joins into: its own name, or, as file
+// managers write it for "film.mkv" split into "film.001", ..., the name the file
+// had, which starts with the base and a dot. Never a path, nor a split file's name.
+bool namesJoinedFile(const std::string& fileName, const std::string& baseName) {
+    if (fileName == baseName) return true;
+    const std::string prefix = baseName + ".";
+    if (!fileName.starts_with(prefix) || fileName.size() == prefix.size() ||
+        fileName.find_first_of("/\\") != std::string::npos)
+        return false;
+    return fileName.find_first_not_of("0123456789", prefix.size()) != std::string::npos;
+}
+
 } // namespace
 
 std::string ChecksumFileName(const std::string& partBaseName) { return partBaseName + ".sha256"; }
@@ -203,9 +221,16 @@ std::string ChecksumFileText(const SeriesRecord& record) {
     return text;
 }
 
+std::string EscapedLineName(const std::string& name) { return needsEscape(name) ? "\\" + escaped(name) : name; }
+
 bool WrittenBySplit(const std::string& text) {
-    const std::string marker = std::string(kSeriesMarker) + "\n";
-    return text.compare(0, marker.size(), marker) == 0;
+    // A copy that went through an editor or another system may have gained a
+    // byte-order mark and Windows line ends; it still describes our series.
+    const std::size_t start = text.starts_with(kByteOrderMark) ? std::strlen(kByteOrderMark) : 0;
+    const std::string_view marker = kSeriesMarker;
+    if (text.compare(start, marker.size(), marker) != 0) return false;
+    const std::string_view rest = std::string_view(text).substr(start + marker.size());
+    return rest.starts_with("\n") || rest.starts_with("\r\n");
 }
 
 std::optional<std::string> ReadSeriesChecksums(const std::string& text, const std::string& baseName,
@@ -227,7 +252,7 @@ std::optional<std::string> ReadSeriesChecksums(const std::string& text, const Se
     std::map<std::int64_t, std::int64_t> lengths;
     bool sawComplete = false;
     const bool bySplit = kind == Digest::Kind::Sha256 && WrittenBySplit(text);
-    std::size_t start = text.starts_with("\xEF\xBB\xBF") ? 3 : 0; // a byte-order mark some editors add
+    std::size_t start = text.starts_with(kByteOrderMark) ? std::strlen(kByteOrderMark) : 0;
     for (std::int64_t lineNumber = 1; start < text.size(); ++lineNumber) {
         auto end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
@@ -272,7 +297,7 @@ std::optional<std::string> ReadCrcFile(const std::string& text, const std::strin
     };
     if (text.size() > kMaxChecksumFileBytes) return problem("it is too large");
     bool sawName = false, sawLength = false;
-    std::size_t start = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    std::size_t start = text.starts_with(kByteOrderMark) ? std::strlen(kByteOrderMark) : 0;
     for (std::int64_t lineNumber = 1; start < text.size(); ++lineNumber) {
         auto end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
@@ -298,7 +323,8 @@ std::optional<std::string> ReadCrcFile(const std::string& text, const std::strin
         }
     }
     if (!sawName || !sawLength || out.crc32.empty()) return problem("it needs the lines filename=, size= and crc32=");
-    if (out.fileName != baseName) return problem("it describes '" + out.fileName + "', not '" + baseName + "'");
+    if (!namesJoinedFile(out.fileName, baseName))
+        return problem("it describes '" + escaped(out.fileName) + "', not '" + escaped(baseName) + "'");
     return std::nullopt;
 }
 

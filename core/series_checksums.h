@@ -40,7 +40,13 @@ struct SeriesRecord {
 // The text of the checksum file for the record.
 std::string ChecksumFileText(const SeriesRecord& record);
 
-// True when the text starts as a checksum file that a split wrote.
+// The name as sha256sum starts a line of its output with it: unchanged, or, when
+// it holds a backslash or a line break, escaped ("\\", "\n", "\r") after a
+// leading backslash.
+std::string EscapedLineName(const std::string& name);
+
+// True when the text starts as a checksum file that a split wrote, with Unix or
+// Windows line ends, with or without a UTF-8 byte-order mark before it.
 bool WrittenBySplit(const std::string& text);
 
 // What a checksum file says about the series of split files named
@@ -72,8 +78,10 @@ struct CrcRecord {
     std::string crc32; // eight lower-case hex digits
 };
 
-// Reads a .crc file's text for the joined file `baseName`. Returns why it cannot
-// be used (naming `fileName`), or fills `out`.
+// Reads a .crc file's text for the series `baseName` + ".001", ...: one that
+// gives the name `baseName`, or the name of the file that was split, when that
+// starts with `baseName` and a dot ("film.mkv" for "film"), not a split file's name.
+// Returns why it cannot be used (naming `fileName`), or fills `out`.
 std::optional<std::string> ReadCrcFile(const std::string& text, const std::string& baseName,
                                        const std::string& fileName, CrcRecord& out);
 

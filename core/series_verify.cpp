@@ -1,5 +1,6 @@
 #include "core/series_verify.h"
 
+#include "core/check_file.h"
 #include "core/digest.h"
 #include "core/file_io.h"
 #include "core/series_checksums.h"
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <variant>
 
 namespace kestrova {
 
@@ -17,58 +19,47 @@ bool SeriesVerification::Intact() const {
 
 namespace {
 
-const std::string kChecksumSuffix = ".sha256";
-
-bool isSplitFileName(const std::string& path) {
-    if (path.size() < 5 || path[path.size() - 5] != '.') return false;
-    return path.find_first_not_of("0123456789", path.size() - 4) == std::string::npos;
+// Why the file at `path` is not read: nothing for a regular file. A file that is
+// not a regular one is never opened: opening a FIFO would wait for a writer.
+std::optional<VerifyState> notReadable(const std::string& path, std::string& detail) {
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (status.type() == std::filesystem::file_type::not_found) return VerifyState::Missing;
+    if (!error && status.type() == std::filesystem::file_type::regular) return std::nullopt;
+    detail = error ? error.message() : "not a regular file";
+    return VerifyState::Unreadable;
 }
 
-// The series' base ("folder/movie.avi") and its checksum file named by `path`, or
-// false when `path` names neither.
-bool seriesOf(const std::string& path, std::string& base, std::string& checksumPath) {
-    if (path.ends_with(kChecksumSuffix)) {
-        base = path.substr(0, path.size() - kChecksumSuffix.size());
-        checksumPath = path;
-    } else if (isSplitFileName(path)) {
-        base = path.substr(0, path.size() - 5);
-        checksumPath = ChecksumFileName(base);
-    } else {
-        return false;
-    }
-    return !base.empty() && base.back() != '/';
+File openRegular(const std::string& path) {
+    File file = File::OpenRead(path);
+    if (!file.IsRegular()) throw FileError("read", path, EINVAL); // replaced since it was looked at
+    return file;
+}
+
+bool matchesAll(const std::vector<std::string>& hashes, const std::string& actual) {
+    return std::all_of(hashes.begin(), hashes.end(), [&](const std::string& h) { return h == actual; });
 }
 
 // Checks the file at `path` against `hashes` (all must match), and first its length
-// against `listedLength` when that is known. A file that is not a regular one is
-// never opened: opening a FIFO would wait for a writer.
+// against `listedLength` when that is known.
 VerifiedFile checkFile(const std::string& path, std::optional<std::int64_t> listedLength,
-                       const std::vector<std::string>& hashes) {
+                       const std::vector<std::string>& hashes, Digest::Kind kind) {
     VerifiedFile result;
     result.name = EntryName(path);
-    std::error_code error;
-    const auto status = std::filesystem::status(path, error);
-    if (status.type() == std::filesystem::file_type::not_found) {
-        result.state = VerifyState::Missing;
-        return result;
-    }
-    if (error || status.type() != std::filesystem::file_type::regular) {
-        result.state = VerifyState::Unreadable;
-        result.detail = error ? error.message() : "not a regular file";
+    if (const auto state = notReadable(path, result.detail)) {
+        result.state = *state;
         return result;
     }
     try {
-        const File file = File::OpenRead(path);
-        if (!file.IsRegular()) throw FileError("read", path, EINVAL); // replaced since it was looked at
+        const File file = openRegular(path);
         result.length = file.Length();
         if (listedLength && result.length != *listedLength) {
             result.state = VerifyState::WrongLength;
             result.listedLength = *listedLength;
             return result;
         }
-        const std::string actual = DigestOfRange(file, 0, result.length);
-        const bool matches = std::all_of(hashes.begin(), hashes.end(), [&](const std::string& h) { return h == actual; });
-        result.state = matches ? VerifyState::Ok : VerifyState::Failed;
+        result.state = matchesAll(hashes, DigestOfRange(file, 0, result.length, kind)) ? VerifyState::Ok
+                                                                                       : VerifyState::Failed;
     } catch (const std::exception& e) {
         result.state = VerifyState::Unreadable;
         result.detail = e.what();
@@ -76,88 +67,146 @@ VerifiedFile checkFile(const std::string& path, std::optional<std::int64_t> list
     return result;
 }
 
-bool exists(const std::string& path) {
-    std::error_code error;
-    return std::filesystem::status(path, error).type() != std::filesystem::file_type::not_found && !error;
+VerifiedFile splitFileState(const SeriesNaming& naming, std::int64_t position, VerifyState state) {
+    VerifiedFile file;
+    file.name = EntryName(naming.FileName(position));
+    file.state = state;
+    return file;
+}
+
+// The split files of a series whose check file lists only the whole file, read
+// one after another as a join joins them, against the whole file's digests and
+// the length the check file gives it. A missing first split file or a gap is
+// reported as that split file missing: the join would refuse the series.
+VerifiedFile checkJoined(const SeriesNaming& naming, const SeriesCheck& check, Digest::Kind kind) {
+    std::int64_t count = 0;
+    while (count < kMaxSeriesFiles && IdentityOf(naming.FileName(count))) ++count;
+    if (count == 0 || (count < kMaxSeriesFiles && !SplitFilesFrom(naming, count + 1).empty()))
+        return splitFileState(naming, count, VerifyState::Missing);
+
+    VerifiedFile result;
+    result.name = naming.entryBase();
+    result.joinedFiles = count;
+    try {
+        result.length = 0;
+        for (std::int64_t i = 0; i < count; ++i) {
+            const std::string name = naming.FileName(i);
+            if (notReadable(name, result.detail)) {
+                result.detail = EntryName(name) + ": " + (result.detail.empty() ? "missing" : result.detail);
+                result.state = VerifyState::Unreadable;
+                return result;
+            }
+            result.length += FileLength(name);
+        }
+        if (check.listedTotal && result.length != *check.listedTotal) {
+            result.state = VerifyState::WrongLength;
+            result.listedLength = *check.listedTotal;
+            return result;
+        }
+        Digest digest(kind);
+        std::vector<char> buffer(1 << 20);
+        std::int64_t read = 0;
+        for (std::int64_t i = 0; i < count; ++i) {
+            File file = openRegular(naming.FileName(i));
+            for (std::size_t n; (n = file.ReadFull(buffer.data(), buffer.size())) > 0;) {
+                digest.Update(buffer.data(), n);
+                read += static_cast<std::int64_t>(n);
+            }
+        }
+        if (read != result.length) {
+            // A split file changed while it was read: what was read is no answer.
+            result.state = VerifyState::Unreadable;
+            result.detail = "the split files changed while they were read";
+            return result;
+        }
+        result.state = matchesAll(check.checks.wholeHashes, digest.Hex()) ? VerifyState::Ok : VerifyState::Failed;
+    } catch (const std::exception& e) {
+        result.state = VerifyState::Unreadable;
+        result.detail = e.what();
+    }
+    return result;
+}
+
+// Each split file the check file lists, in index order, against its line, and
+// those without a line that lie between listed ones or after them.
+void checkListed(const SeriesNaming& naming, const SeriesCheck& check, Digest::Kind kind,
+                 std::vector<VerifiedFile>& files) {
+    const SeriesChecksums& checks = check.checks;
+    const auto& record = checks.record;
+    const std::int64_t count = record ? static_cast<std::int64_t>(record->fileLengths.size())
+                                      : checks.fileHashes.rbegin()->first + 1;
+    for (std::int64_t i = 0; i < count; ++i) {
+        const auto hash = checks.fileHashes.find(i);
+        if (hash == checks.fileHashes.end()) {
+            files.push_back(splitFileState(naming, i, VerifyState::NotListed));
+            continue;
+        }
+        std::optional<std::int64_t> listed;
+        if (record) listed = record->fileLengths[static_cast<std::size_t>(i)];
+        files.push_back(checkFile(naming.FileName(i), listed, {hash->second}, kind));
+    }
+    for (const std::int64_t position : UnlistedSplitFiles(naming, checks))
+        files.push_back(splitFileState(naming, position, VerifyState::NotListed));
+}
+
+std::string checkFileNames(const std::string& base) {
+    return "'" + base + ".sha256', '" + base + ".md5' or '" + base + ".crc'";
 }
 
 } // namespace
 
 SeriesVerification VerifySeries(const std::string& path) {
     SeriesVerification out;
-    std::string base, checksumPath;
-    if (!seriesOf(path, base, checksumPath)) {
-        out.problem = "'" + path + "' is neither a checksum file (NAME.sha256) nor a split file (NAME.0000).";
-        return out;
+    std::string base;
+    std::optional<CheckFile> file = CheckFileNamed(path, base);
+    std::optional<SeriesNaming> naming;
+    if (file) {
+        if (!NameTaken(file->path)) {
+            out.problem = std::string(file->kind == Digest::Kind::Crc32 ? "The check file '" : "The checksum file '") +
+                          path + "' not found.";
+            return out;
+        }
+        naming = SeriesOfCheckFile(*file, base);
+    } else {
+        auto recognised = RecogniseSeries(path);
+        if (std::holds_alternative<std::string>(recognised)) {
+            out.problem = "'" + path + "' is neither a check file (NAME.sha256, NAME.md5 or NAME.crc) nor a split "
+                                       "file (NAME.0000 or NAME.001).";
+            return out;
+        }
+        naming = std::get<SeriesNaming>(std::move(recognised));
+        file = FindCheckFile(*naming);
+        if (!file) {
+            out.problem = "The series '" + naming->entryBase() + "' has no check file: none of " +
+                          checkFileNames(naming->base()) + " was found.";
+            return out;
+        }
     }
-    const SeriesNaming naming(base, Numbering::FourDigits, 0);
-    const std::string baseName = EntryName(base);
-    const std::string fileName = EntryName(checksumPath);
 
-    std::string text;
-    std::error_code error;
-    const auto status = std::filesystem::status(checksumPath, error);
-    if (status.type() == std::filesystem::file_type::not_found) {
-        out.problem = "The checksum file '" + checksumPath + "' not found.";
-        return out;
-    }
-    try {
-        // A FIFO would block the read; ReadSmallFile refuses other kinds itself.
-        if (status.type() == std::filesystem::file_type::fifo) throw FileError("read", checksumPath, EINVAL);
-        text = ReadSmallFile(checksumPath, kMaxChecksumFileBytes);
-    } catch (const FileError& e) {
-        out.problem = "The checksum file '" + fileName + "' can not be read (" + e.what() + ").";
-        return out;
-    }
-    SeriesChecksums checks;
-    if (auto why = ReadSeriesChecksums(text, naming, fileName, checks)) {
+    SeriesCheck check;
+    if (auto why = ReadCheckFile(*file, *naming, check)) {
         out.problem = *why;
         return out;
     }
-    out.notChecked = checks.otherLines;
-
-    const auto& record = checks.record;
-    std::int64_t count = 0;
-    if (record) {
-        count = static_cast<std::int64_t>(record->fileLengths.size());
-        if (!record->complete) {
-            std::int64_t present = 0;
-            for (std::int64_t i = 0; i < count; ++i) present += exists(naming.FileName(i)) ? 1 : 0;
-            out.incomplete = "The split of '" + record->sourceName + "' did not complete: " + std::to_string(present) +
-                             " of " + std::to_string(count) + " split files exist.";
-            return out;
-        }
-    } else if (!checks.fileHashes.empty()) {
-        count = checks.fileHashes.rbegin()->first + 1;
+    out.notChecked = check.checks.otherLines;
+    const auto& record = check.checks.record;
+    if (record && !record->complete) {
+        out.incomplete = IncompleteSplitMessage(*record, *naming);
+        return out;
     }
+    if (record || !check.checks.fileHashes.empty())
+        checkListed(*naming, check, file->kind, out.files);
+    else
+        out.files.push_back(checkJoined(*naming, check, file->kind));
 
-    for (std::int64_t i = 0; i < count; ++i) {
-        const std::string splitPath = naming.FileName(i);
-        const auto hash = checks.fileHashes.find(i);
-        if (hash == checks.fileHashes.end()) {
-            VerifiedFile unlisted;
-            unlisted.name = EntryName(splitPath);
-            unlisted.state = VerifyState::NotListed;
-            out.files.push_back(unlisted);
-            continue;
-        }
-        std::optional<std::int64_t> listed;
-        if (record) listed = record->fileLengths[static_cast<std::size_t>(i)];
-        out.files.push_back(checkFile(splitPath, listed, {hash->second}));
-    }
-
-    const std::string& wholePath = base;
-    if (!checks.wholeHashes.empty() && exists(wholePath)) {
-        std::optional<std::int64_t> listed;
+    const std::string& wholePath = naming->base();
+    std::error_code error;
+    const bool wholeThere = std::filesystem::status(wholePath, error).type() != std::filesystem::file_type::not_found;
+    if (!check.checks.wholeHashes.empty() && wholeThere && !error) {
+        std::optional<std::int64_t> listed = check.listedTotal;
         if (record) listed = record->sourceLength;
-        out.files.push_back(checkFile(wholePath, listed, checks.wholeHashes));
+        out.files.push_back(checkFile(wholePath, listed, check.checks.wholeHashes, file->kind));
     }
-
-    if (out.files.empty())
-        out.problem = checks.wholeHashes.empty()
-                          ? "The checksum file '" + fileName + "' lists no file of '" + baseName + "'."
-                          : "The checksum file '" + fileName + "' lists no split file of '" + baseName +
-                                "', and there is no file '" + baseName + "' to check.";
     return out;
 }
 

@@ -1,4 +1,4 @@
-// Checking a series of split files against its checksum file, without joining it.
+// Checking a series of split files against its check file, without joining it.
 #pragma once
 
 #include <cstdint>
@@ -10,40 +10,46 @@ namespace kestrova {
 
 // What the check found for one file.
 enum class VerifyState {
-    Ok,          // its SHA-256 matches
-    Failed,      // its SHA-256 differs
+    Ok,          // its digest matches
+    Failed,      // its digest differs
     Missing,     // the split file is not there
     WrongLength, // its length differs from the listed one; not hashed
     Unreadable,  // it could not be read (detail says why), or is not a regular file
-    NotListed,   // a split file between listed ones that the checksum file has no line for
+    NotListed,   // a split file that exists, between listed ones or after them, without a line
 };
 
 struct VerifiedFile {
     std::string name; // the file's name within its folder
+    // For the series' split files read one after another as a join joins them (when
+    // the check file lists only the whole file): how many; `name` is the series'.
+    std::int64_t joinedFiles = 0;
     VerifyState state = VerifyState::Ok;
     std::int64_t length = -1;       // for WrongLength: its length
-    std::int64_t listedLength = -1; // for WrongLength: the checksum file's
+    std::int64_t listedLength = -1; // for WrongLength: the check file's
     std::string detail;             // for Unreadable: the system's reason
 };
 
 struct SeriesVerification {
-    // Why the checksum file cannot be used, or why nothing could be checked; files
-    // is then empty.
+    // Why the check file cannot be used, or why nothing could be checked; files is
+    // then empty.
     std::optional<std::string> problem;
     // Set when the checksum file says the split did not complete; files is then empty.
     std::optional<std::string> incomplete;
-    std::vector<VerifiedFile> files;     // the split files in index order, then the whole file
+    // The split files in index order, those after the last listed one that exist
+    // without a line (NotListed) included; or, when the check file lists only the
+    // whole file, the split files joined; then the whole file when it is there.
+    std::vector<VerifiedFile> files;
     std::vector<std::string> notChecked; // "line N: NAME" for lines that name other files; never opened
 
     // True when at least one file was checked and every one is intact.
     bool Intact() const;
 };
 
-// Checks the series named by `path`: its checksum file (NAME.sha256) or one of its
-// split files (NAME.0003), from which the checksum file is found as a join finds
-// it. Opens only the split files of the series and the whole file NAME beside
-// them, never a name read from the checksum file. Never throws for the files'
-// sake: every problem is in the result.
+// Checks the series named by `path`: by its check file (NAME.sha256, NAME.md5 or
+// NAME.crc) or by one of its split files (NAME.0003, NAME.001), from which the
+// series and its check file are found as a join finds them. Opens only the split
+// files of the series and the whole file NAME beside them, never a name read from
+// the check file. Never throws for the files' sake: every problem is in the result.
 SeriesVerification VerifySeries(const std::string& path);
 
 } // namespace kestrova

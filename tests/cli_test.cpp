@@ -235,7 +235,7 @@ TEST_F(CliTest, VerifyAnIncompleteSplitExitsOne) {
                                           "# split file 0001 length: 2\n# complete: no\n");
     EXPECT_EQ(cli({"verify", "src.bin.0000"}), 1);
     EXPECT_EQ(out, "");
-    EXPECT_EQ(err, "The split of 'src.bin' did not complete: 1 of 2 split files exist.\n");
+    EXPECT_EQ(err, "The split of 'src.bin' did not complete: 1 of 2 split files were written.\n");
 }
 
 TEST_F(CliTest, VerifyReportsOtherLinesPrintably) {
@@ -249,6 +249,8 @@ TEST_F(CliTest, VerifyReportsOtherLinesPrintably) {
 TEST_F(CliTest, VerifyWithoutUsableChecksumFileExitsThree) {
     WriteFile(dir.file("a.0000"), "abc");
     EXPECT_EQ(cli({"verify", "a.0000"}), 3);
+    EXPECT_EQ(err, "The series 'a' has no check file: none of 'a.sha256', 'a.md5' or 'a.crc' was found.\n");
+    EXPECT_EQ(cli({"verify", "./a.sha256"}), 3);
     EXPECT_EQ(err, "The checksum file './a.sha256' not found.\n");
     WriteFile(dir.file("a.sha256"), "not a checksum\n");
     EXPECT_EQ(cli({"verify", "a.0000"}), 3);
@@ -259,6 +261,53 @@ TEST_F(CliTest, VerifyWithoutUsableChecksumFileExitsThree) {
     EXPECT_EQ(cli({"--help"}), 0);
     EXPECT_NE(out.find("kestrova-cli verify"), std::string::npos);
 }
+
+// Names as sha256sum -c prints them: a line break or a backslash escaped after a
+// backslash at the start of the line, so that every file is one line.
+TEST_F(CliTest, VerifyEscapesNamesAsSha256sumDoes) {
+    const std::string name = "a\nb\\c\rd";
+    WriteFile(dir.file(name), RandomBytes(3000, 4));
+    ASSERT_EQ(cli({"split", name, "--count", "2"}), 0) << err;
+    EXPECT_EQ(cli({"verify", name + ".0001"}), 0) << err;
+    EXPECT_EQ(out, "\\a\\nb\\\\c\\rd.0000: OK\n\\a\\nb\\\\c\\rd.0001: OK\n\\a\\nb\\\\c\\rd: OK\n");
+    const CliResult coreutils = RunProgram("/usr/bin/sha256sum", {"-c", name + ".sha256"}, dir.path());
+    EXPECT_EQ(coreutils.status, 0) << coreutils.err;
+    EXPECT_EQ(out, coreutils.out + "\\a\\nb\\\\c\\rd: OK\n");
+}
+
+struct VerifyArgument {
+    const char* name;
+    const char* makeCheckFile; // run in the test's folder after the split
+    const char* typed;         // verify's argument
+    const char* out;
+};
+
+class CliVerifyArgumentTest : public CliTest, public ::testing::WithParamInterface<VerifyArgument> {};
+
+// Every series a join takes, by its check file or any split file, 0000 or 001.
+TEST_P(CliVerifyArgumentTest, ChecksTheSeries) {
+    WriteFile(dir.file("s.bin"), RandomBytes(2500, 8));
+    ASSERT_EQ(cli({"split", "s.bin", "--count", "3", "--numbering", "001"}), 0) << err;
+    ASSERT_EQ(RunProgram("/bin/sh", {"-c", GetParam().makeCheckFile}, dir.path()).status, 0);
+    EXPECT_EQ(cli({"verify", GetParam().typed}), 0) << err;
+    EXPECT_EQ(out, GetParam().out);
+    EXPECT_EQ(err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, CliVerifyArgumentTest,
+    ::testing::Values(
+        VerifyArgument{"RecordByCheckFile", "true", "s.bin.sha256", "s.bin.001: OK\ns.bin.002: OK\ns.bin.003: OK\ns.bin: OK\n"},
+        VerifyArgument{"RecordBySplitFile", "true", "./s.bin.003", "s.bin.001: OK\ns.bin.002: OK\ns.bin.003: OK\ns.bin: OK\n"},
+        VerifyArgument{"Md5ByCheckFile", "rm s.bin.sha256 && md5sum s.bin.00* > s.bin.md5", "s.bin.md5",
+                       "s.bin.001: OK\ns.bin.002: OK\ns.bin.003: OK\n"},
+        VerifyArgument{"Md5BySplitFile", "rm s.bin.sha256 && md5sum s.bin.00* > s.bin.md5", "s.bin.002",
+                       "s.bin.001: OK\ns.bin.002: OK\ns.bin.003: OK\n"},
+        VerifyArgument{"CrcByCheckFile",
+                       "rm s.bin.sha256 && printf 'filename=s.bin\\nsize=2500\\ncrc32=%s\\n' "
+                       "$(gzip -c s.bin | tail -c8 | od -An -tx4 -N4 | tr -d ' ') > s.bin.crc && rm s.bin",
+                       "s.bin.crc", "s.bin (3 split files joined): OK\n"}),
+    RowName());
 
 struct SizeRow {
     const char* name;

@@ -221,3 +221,80 @@ TEST_F(OtherSeriesTest, FourDigitSeriesBesideAStrayThreeDigitFileJoinsWhole) {
     EXPECT_EQ(ReadFile(output), bytes);
     EXPECT_EQ(ReadFile(dir.file("film.mkv.001")), stray);
 }
+
+// The layout some file managers leave: film.mkv split into film.001, film.002, ...
+// beside film.crc, which names the file that was split.
+class FileManagerCrcTest : public OtherSeriesTest {
+protected:
+    void SetUp() override {
+        OtherSeriesTest::SetUp();
+        ASSERT_EQ(RunProgram("/usr/bin/split", {"-b", std::to_string(kPart), "-a", "3", "--numeric-suffixes=1",
+                                                "film.mkv", "film."},
+                             dir.path()).status, 0);
+        std::filesystem::remove(dir.file("film.mkv"));
+    }
+    std::string piece(int index) const { return dir.file("film." + IndexText(Numbering::ThreeDigits, index)); }
+    void writeCrc(const std::string& name, std::size_t size, const std::string& crc) {
+        WriteFile(dir.file("film.crc"), "[Total]\r\nfilename=" + name + "\r\nsize=" + std::to_string(size) +
+                                            "\r\ncrc32=" + crc + "\r\n");
+    }
+};
+
+TEST_F(FileManagerCrcTest, JoinsUnderTheSeriesNameCheckedByTheCrcFile) {
+    writeCrc("film.mkv", bytes.size(), crc32Hex(bytes));
+    EXPECT_EQ(cli({"join", piece(3)}), 0) << result.err;
+    EXPECT_EQ(ReadFile(dir.file("film")), bytes);
+    EXPECT_EQ(cli({"verify", "film.crc"}), 0) << result.err;
+    EXPECT_EQ(result.out, "film (8 split files joined): OK\nfilm: OK\n");
+    std::filesystem::remove(dir.file("film"));
+
+    std::string damaged = ReadFile(piece(6));
+    damaged[3] ^= 1;
+    WriteFile(piece(6), damaged);
+    EXPECT_EQ(cli({"verify", "film.001"}), 1);
+    EXPECT_EQ(result.out, "film (8 split files joined): FAILED\n");
+    EXPECT_EQ(cli({"join", piece(1), "--to", output, "--delete"}), 1);
+    EXPECT_TRUE(result.err.ends_with("The joined file '" + output +
+                                     "' does not match the CRC-32 that 'film.crc' records for it.\n"))
+        << result.err;
+    for (int i = 1; i <= 8; ++i) EXPECT_TRUE(Exists(piece(i))) << i;
+}
+
+TEST_F(FileManagerCrcTest, LengthIsCheckedBeforeJoining) {
+    writeCrc("film.mkv", bytes.size() + 1, crc32Hex(bytes));
+    EXPECT_EQ(cli({"join", piece(1), "--to", output, "--delete"}), 3);
+    EXPECT_EQ(result.err, "The split files hold " + std::to_string(bytes.size()) + " bytes, but the check file "
+                          "'film.crc' records " + std::to_string(bytes.size() + 1) + " for 'film.mkv'. Nothing "
+                          "was joined.\n");
+    EXPECT_FALSE(Exists(output));
+    EXPECT_EQ(cli({"verify", "film.crc"}), 1);
+    EXPECT_EQ(result.out, "film (8 split files joined): wrong length (" + std::to_string(bytes.size()) +
+                              " bytes, listed " + std::to_string(bytes.size() + 1) + ")\n");
+}
+
+struct CrcName {
+    const char* name;
+    const char* fileName; // after filename=
+};
+
+class CrcOfAnotherFileTest : public FileManagerCrcTest, public ::testing::WithParamInterface<CrcName> {};
+
+// Only the series' own name or a name it was cut from is the joined file: never a
+// path, a split file of the series, or another file.
+TEST_P(CrcOfAnotherFileTest, IsRefusedByJoinAndVerify) {
+    writeCrc(GetParam().fileName, bytes.size(), crc32Hex(bytes));
+    const std::string why = std::string("The check file 'film.crc' can not be used: it describes '") +
+                            GetParam().fileName + "', not 'film'.";
+    EXPECT_EQ(cli({"join", piece(1), "--to", output, "--delete"}), 3);
+    EXPECT_EQ(result.err, why + " Nothing was joined.\n");
+    EXPECT_FALSE(Exists(output));
+    for (int i = 1; i <= 8; ++i) EXPECT_TRUE(Exists(piece(i))) << i;
+    EXPECT_EQ(cli({"verify", "film.002"}), 3);
+    EXPECT_EQ(result.err, why + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, CrcOfAnotherFileTest,
+                         ::testing::Values(CrcName{"OtherFile", "other.mkv"}, CrcName{"InAFolder", "film.d/film.mkv"},
+                                           CrcName{"Parent", "../film.mkv"}, CrcName{"SplitFile", "film.003"},
+                                           CrcName{"LongerBase", "filmmaker.mkv"}, CrcName{"DotOnly", "film."}),
+                         RowName());

@@ -2,6 +2,7 @@
 // the checksum file, and a checksum file's other lines never opened.
 #include "core/digest.h"
 #include "core/series_checksums.h"
+#include "core/series_naming.h"
 #include "core/series_verify.h"
 #include "core/text_helpers.h"
 #include "tests/support/cli_runner.h"
@@ -29,12 +30,14 @@ std::string sha256(const std::string& bytes) {
     return digest.Hex();
 }
 
-// The files' names with their states, "name state" each, in the result's order.
+// The files' names with their states, "name state" each, in the result's order;
+// the series' split files read as one are "name (N joined) state".
 std::vector<std::string> states(const SeriesVerification& result) {
     static const char* const names[] = {"Ok", "Failed", "Missing", "WrongLength", "Unreadable", "NotListed"};
     std::vector<std::string> out;
     for (const VerifiedFile& file : result.files)
-        out.push_back(file.name + " " + names[static_cast<int>(file.state)]);
+        out.push_back(file.name + (file.joinedFiles ? " (" + std::to_string(file.joinedFiles) + " joined)" : "") +
+                      " " + names[static_cast<int>(file.state)]);
     return out;
 }
 
@@ -199,7 +202,7 @@ TEST_F(SeriesVerifyTest, IncompleteSplitSaysHowFarItGot) {
     makeSeries({100, 100, 100, 100, 100, 100, 100}, false);
     for (int i = 2; i < 7; ++i) std::filesystem::remove(part(i));
     const SeriesVerification result = VerifySeries(part(0));
-    EXPECT_EQ(result.incomplete, "The split of 'movie.avi' did not complete: 2 of 7 split files exist.");
+    EXPECT_EQ(result.incomplete, "The split of 'movie.avi' did not complete: 2 of 7 split files were written.");
     EXPECT_TRUE(result.files.empty());
     EXPECT_FALSE(result.Intact());
 }
@@ -232,8 +235,14 @@ TEST_F(SeriesVerifyTest, FifoInPlaceOfASplitFileOrTheChecksumFileDoesNotBlock) {
     std::filesystem::remove(sums);
     makeFifo(sums);
     result = verifyWithout(part(0), {sums});
-    ASSERT_TRUE(result.problem.has_value());
-    EXPECT_TRUE(result.problem->starts_with("The checksum file 'movie.avi.sha256' can not be read")) << *result.problem;
+    EXPECT_EQ(result.problem, "The checksum file '" + sums + "' is not a regular file (it is a device, a pipe or a "
+                              "folder).");
+    // Named itself, with no split file to tell how the series is numbered.
+    std::filesystem::remove(part(0));
+    std::filesystem::remove(part(1));
+    result = verifyWithout(sums, {sums});
+    EXPECT_EQ(result.problem, "The checksum file '" + sums + "' is not a regular file (it is a device, a pipe or a "
+                              "folder).");
 }
 
 struct Coreutils {
@@ -274,7 +283,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Coreutils{"SplitFilesOnly",
                                 "sha256sum movie.avi.0* > movie.avi.sha256",
                                 {"movie.avi.0000 Ok", "movie.avi.0001 Ok", "movie.avi.0002 Ok"}},
-                      Coreutils{"WholeFileOnly", "sha256sum movie.avi > movie.avi.sha256", {"movie.avi Ok"}}),
+                      Coreutils{"WholeFileOnly",
+                                "sha256sum movie.avi > movie.avi.sha256",
+                                {"movie.avi (3 joined) Ok", "movie.avi Ok"}}),
     RowName());
 
 TEST_F(SeriesVerifyTest, PlainFileWithAGapNamesTheUnlistedSplitFile) {
@@ -309,7 +320,8 @@ TEST_P(VerifyUnusable, SaysWhyAndChecksNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Files, VerifyUnusable,
     ::testing::Values(
-        Unusable{"NoChecksumFile", "movie.avi.0000", nullptr, "The checksum file '"},
+        Unusable{"NoCheckFile", "movie.avi.0000", nullptr, "The series 'movie.avi' has no check file: none of '"},
+        Unusable{"NamedCheckFileMissing", "movie.avi.md5", nullptr, "The checksum file '"},
         Unusable{"NotASeriesName", "movie.avi", nullptr, "'"},
         Unusable{"Garbage", "movie.avi.sha256", "hello\n",
                  "The checksum file 'movie.avi.sha256' can not be used: line 1 is not"},
@@ -318,9 +330,14 @@ INSTANTIATE_TEST_SUITE_P(
         Unusable{"OnlyOtherFiles", "movie.avi.0000",
                  "0000000000000000000000000000000000000000000000000000000000000000  other\n",
                  "The checksum file 'movie.avi.sha256' lists no file of 'movie.avi'."},
-        Unusable{"OnlyAbsentWholeFile", "movie.avi.0000",
-                 "0000000000000000000000000000000000000000000000000000000000000000  movie.avi\n",
-                 "The checksum file 'movie.avi.sha256' lists no split file of 'movie.avi', and there is no file"},
+        Unusable{"Empty", "movie.avi.sha256", "", "The checksum file 'movie.avi.sha256' lists no file of 'movie.avi'."},
+        Unusable{"CommentsOnly", "movie.avi.0000", "# made by hand\n\n# nothing yet\n",
+                 "The checksum file 'movie.avi.sha256' lists no file of 'movie.avi'."},
+        Unusable{"TwoLinesForOneSplitFile", "movie.avi.0000",
+                 "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad  movie.avi.0000\n"
+                 "0000000000000000000000000000000000000000000000000000000000000000  movie.avi.0000\n",
+                 "The checksum file 'movie.avi.sha256' can not be used: it lists split file movie.avi.0000 twice, "
+                 "with different checksums."},
         Unusable{"RecordOfAnotherSource", "movie.avi.0000",
                  "# Kestrova series checksums, format 1\n# source: film.avi\n# source length: 3\n"
                  "# split files: 1\n# split file 0000 length: 3\n# complete: no\n",
@@ -350,4 +367,177 @@ TEST(SeriesRecordTest, TenThousandSplitFilesIsTheLargestSeries) {
             EXPECT_TRUE(problem.has_value()) << count;
         }
     }
+}
+
+// A check file that lists only the whole file checks the split files read one after
+// another, as the join would join them, whether or not the whole file is there.
+TEST_F(SeriesVerifyTest, WholeFileLineChecksTheSplitFilesJoined) {
+    makeSeries({700, 700, 5});
+    std::filesystem::remove(whole);
+    WriteFile(sums, sha256(parts[0] + parts[1] + parts[2]) + "  movie.avi\n");
+    EXPECT_EQ(states(VerifySeries(part(1))), (std::vector<std::string>{"movie.avi (3 joined) Ok"}));
+
+    WriteFile(part(2), "xxxxx");
+    const SeriesVerification damaged = VerifySeries(sums);
+    EXPECT_EQ(states(damaged), (std::vector<std::string>{"movie.avi (3 joined) Failed"}));
+    EXPECT_FALSE(damaged.Intact());
+
+    // A gap, as the join would refuse it: the missing split file is named.
+    std::filesystem::remove(part(1));
+    EXPECT_EQ(states(VerifySeries(sums)), (std::vector<std::string>{"movie.avi.0001 Missing"}));
+}
+
+// A series with its check file, as another tool or a split of ours leaves it.
+struct SeriesKind {
+    const char* name;
+    Numbering numbering;
+    int first;             // the first split file's index
+    const char* extension; // of the check file: .sha256 (a split's record), .md5 (md5sum), .crc
+};
+
+class VerifyEverySeries : public SeriesVerifyTest, public ::testing::WithParamInterface<SeriesKind> {
+protected:
+    static constexpr int kCount = 3;
+    std::string name(int position) const {
+        return "movie.avi." + IndexText(GetParam().numbering, GetParam().first + position);
+    }
+    // The split files, their check file, and no whole file beside them.
+    void makeKind() {
+        SeriesRecord record;
+        record.sourceName = "movie.avi";
+        record.numbering = GetParam().numbering;
+        record.firstIndex = GetParam().first;
+        record.complete = true;
+        std::string all, md5Lines;
+        for (int i = 0; i < kCount; ++i) {
+            parts.push_back(RandomBytes(static_cast<std::size_t>(4000 + i), static_cast<std::uint32_t>(i + 3)));
+            WriteFile(dir.file(name(i)), parts.back());
+            all += parts.back();
+            record.fileLengths.push_back(static_cast<std::int64_t>(parts.back().size()));
+            record.fileHashes.push_back(sha256(parts.back()));
+            Digest md5(Digest::Kind::Md5);
+            md5.Update(parts.back().data(), parts.back().size());
+            md5Lines += md5.Hex() + "  " + name(i) + "\n";
+        }
+        record.sourceLength = static_cast<std::int64_t>(all.size());
+        record.sourceHash = sha256(all);
+        const std::string extension = GetParam().extension;
+        if (extension == ".sha256") {
+            WriteFile(checkFile(), ChecksumFileText(record));
+        } else if (extension == ".md5") {
+            WriteFile(checkFile(), md5Lines);
+        } else {
+            Digest crc(Digest::Kind::Crc32);
+            crc.Update(all.data(), all.size());
+            WriteFile(checkFile(), "filename=movie.avi\r\nsize=" + std::to_string(all.size()) + "\r\ncrc32=" +
+                                       crc.Hex() + "\r\n");
+        }
+    }
+    std::string checkFile() const { return dir.file(std::string("movie.avi") + GetParam().extension); }
+    // Every split file with this state, or the series joined with it for a .crc file.
+    std::vector<std::string> expected(const std::string& state, int damaged = -1) const {
+        if (std::string(GetParam().extension) == ".crc")
+            return {"movie.avi (" + std::to_string(kCount) + " joined) " + (damaged >= 0 ? "Failed" : state)};
+        std::vector<std::string> out;
+        for (int i = 0; i < kCount; ++i) out.push_back(name(i) + " " + (i == damaged ? "Failed" : state));
+        return out;
+    }
+};
+
+TEST_P(VerifyEverySeries, IsFoundAndCheckedFromAnyOfItsNames) {
+    makeKind();
+    for (const std::string& path : {checkFile(), dir.file(name(0)), dir.file(name(kCount - 1))}) {
+        const SeriesVerification result = VerifySeries(path);
+        EXPECT_FALSE(result.problem.has_value()) << path << ": " << *result.problem;
+        EXPECT_EQ(states(result), expected("Ok")) << path;
+        EXPECT_TRUE(result.Intact()) << path;
+    }
+    WriteFile(dir.file(name(1)), flipped(parts[1], 2000));
+    const SeriesVerification damaged = VerifySeries(dir.file(name(2)));
+    EXPECT_EQ(states(damaged), expected("Ok", 1));
+    EXPECT_FALSE(damaged.Intact());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, VerifyEverySeries,
+                         ::testing::Values(SeriesKind{"FourDigitsSha256", Numbering::FourDigits, 0, ".sha256"},
+                                           SeriesKind{"FourDigitsMd5", Numbering::FourDigits, 0, ".md5"},
+                                           SeriesKind{"FourDigitsCrc", Numbering::FourDigits, 0, ".crc"},
+                                           SeriesKind{"ThreeDigitsSha256", Numbering::ThreeDigits, 1, ".sha256"},
+                                           SeriesKind{"ThreeDigitsMd5", Numbering::ThreeDigits, 1, ".md5"},
+                                           SeriesKind{"ThreeDigitsCrc", Numbering::ThreeDigits, 1, ".crc"},
+                                           SeriesKind{"FromZeroMd5", Numbering::ThreeDigits, 0, ".md5"}),
+                         RowName());
+
+struct WithoutSplitFiles {
+    const char* name;
+    const char* checkFile; // in the test's folder
+    std::string text;
+    std::vector<std::string> expected;
+};
+
+class VerifyWithoutSplitFiles : public SeriesVerifyTest, public ::testing::WithParamInterface<WithoutSplitFiles> {};
+
+// With every split file gone, the check file still tells how they were numbered.
+TEST_P(VerifyWithoutSplitFiles, NamesThemMissing) {
+    WriteFile(dir.file(GetParam().checkFile), GetParam().text);
+    const SeriesVerification result = VerifySeries(dir.file(GetParam().checkFile));
+    EXPECT_FALSE(result.problem.has_value()) << *result.problem;
+    EXPECT_EQ(states(result), GetParam().expected);
+    EXPECT_FALSE(result.Intact());
+}
+
+std::string recordFromOne() {
+    SeriesRecord record;
+    record.sourceName = "movie.avi";
+    record.numbering = Numbering::ThreeDigits;
+    record.firstIndex = 1;
+    record.complete = true;
+    record.sourceLength = 2;
+    record.fileLengths = {1, 1};
+    record.fileHashes = {sha256("a"), sha256("b")};
+    record.sourceHash = sha256("ab");
+    return ChecksumFileText(record);
+}
+
+const std::string kMd5 = "0cc175b9c0f1b6a831c399e269772661";
+
+INSTANTIATE_TEST_SUITE_P(
+    CheckFiles, VerifyWithoutSplitFiles,
+    ::testing::Values(
+        WithoutSplitFiles{"RecordFromOne", "movie.avi.sha256", recordFromOne(),
+                          {"movie.avi.001 Missing", "movie.avi.002 Missing"}},
+        WithoutSplitFiles{"Md5FromOne", "movie.avi.md5", kMd5 + "  movie.avi.001\n" + kMd5 + "  movie.avi.002\n",
+                          {"movie.avi.001 Missing", "movie.avi.002 Missing"}},
+        WithoutSplitFiles{"Md5FromZero", "movie.avi.md5", kMd5 + "  movie.avi.000\n",
+                          {"movie.avi.000 Missing"}},
+        WithoutSplitFiles{"Sha256FourDigits", "movie.avi.sha256",
+                          sha256("a") + "  movie.avi.0000\n" + sha256("b") + "  movie.avi.0001\n",
+                          {"movie.avi.0000 Missing", "movie.avi.0001 Missing"}}),
+    RowName());
+
+// A plain list that stops before the series does: the split files after it are
+// named, and the series is not intact.
+TEST_F(SeriesVerifyTest, SplitFilesAfterTheLastListedOneAreNotListed) {
+    makeSeries({10, 10, 10, 10, 10});
+    shell("sha256sum movie.avi.0000 movie.avi.0001 movie.avi.0002 > movie.avi.sha256");
+    const SeriesVerification result = VerifySeries(part(0));
+    EXPECT_EQ(states(result), (std::vector<std::string>{"movie.avi.0000 Ok", "movie.avi.0001 Ok", "movie.avi.0002 Ok",
+                                                        "movie.avi.0003 NotListed", "movie.avi.0004 NotListed"}));
+    EXPECT_FALSE(result.Intact());
+}
+
+TEST_F(SeriesVerifyTest, RecordOfTenThousandSplitFilesIsChecked) {
+    std::vector<std::size_t> lengths(static_cast<std::size_t>(kMaxSeriesFiles), 1);
+    makeSeries(lengths);
+    const SeriesVerification result = VerifySeries(sums);
+    EXPECT_FALSE(result.problem.has_value()) << *result.problem;
+    ASSERT_EQ(result.files.size(), static_cast<std::size_t>(kMaxSeriesFiles) + 1);
+    EXPECT_EQ(result.files[9999].name, "movie.avi.9999");
+    EXPECT_TRUE(result.Intact());
+    // One more is more than a split makes.
+    std::string text = ReadFile(sums);
+    text.replace(text.find("# split files: 10000"), 20, "# split files: 10001");
+    WriteFile(sums, text);
+    EXPECT_EQ(VerifySeries(sums).problem,
+              "The checksum file 'movie.avi.sha256' can not be used: line 5 does not describe the series.");
 }

@@ -2,6 +2,7 @@
 // that checks a series against it, through the command line and the engine.
 #include "core/join_run.h"
 #include "core/series_checksums.h"
+#include "core/series_verify.h"
 #include "core/split_planning.h"
 #include "core/split_run.h"
 #include "core/text_helpers.h"
@@ -89,6 +90,53 @@ TEST_F(VerifiedSeriesTest, StoppedSplitLeavesAnIncompleteChecksumFileAndTheJoinR
     EXPECT_TRUE(Exists(part(0)) && Exists(part(1)));
     EXPECT_NE(sha256sumCheck(dir.path(), "src.bin.sha256"), "ok");
 }
+
+struct Rewrite {
+    const char* name;
+    std::function<std::string(const std::string&)> rewrite; // of the checksum file's text
+};
+
+class RewrittenIncompleteRecordTest : public VerifiedSeriesTest, public ::testing::WithParamInterface<Rewrite> {};
+
+// A checksum file that went through an editor or another system still says that its
+// split did not complete: neither join nor verify takes the split files written.
+TEST_P(RewrittenIncompleteRecordTest, IsStillRefused) {
+    stoppedSplit(2);
+    const std::string sums = source + ".sha256";
+    WriteFile(sums, GetParam().rewrite(ReadFile(sums)));
+    const std::string text = ReadFile(sums);
+    ASSERT_NE(text.find("# complete: no"), std::string::npos) << text;
+
+    EXPECT_EQ(cli({"join", part(0)}), 3);
+    EXPECT_EQ(result.err, "The split of 'src.bin' did not complete: 2 of 7 split files were written. "
+                          "Nothing was joined.\n");
+    EXPECT_EQ(cli({"join", part(1), "--to", dir.file("joined.bin"), "--delete"}), 3);
+    EXPECT_EQ(ReadFile(source), bytes);
+    EXPECT_FALSE(Exists(dir.file("joined.bin")));
+    EXPECT_EQ(ReadFile(part(0)) + ReadFile(part(1)), bytes.substr(0, 2 * kPart));
+    EXPECT_EQ(ReadFile(sums), text);
+
+    const SeriesVerification verified = VerifySeries(part(0));
+    EXPECT_EQ(verified.incomplete, "The split of 'src.bin' did not complete: 2 of 7 split files were written.");
+    EXPECT_FALSE(verified.Intact());
+}
+
+std::string withCrlf(const std::string& text) {
+    std::string out;
+    for (const char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return out;
+}
+
+std::string withByteOrderMark(const std::string& text) { return "\xEF\xBB\xBF" + text; }
+
+INSTANTIATE_TEST_SUITE_P(Texts, RewrittenIncompleteRecordTest,
+                         ::testing::Values(Rewrite{"WindowsLineEnds", withCrlf},
+                                           Rewrite{"ByteOrderMark", withByteOrderMark},
+                                           Rewrite{"Both",
+                                                   [](const std::string& text) {
+                                                       return withByteOrderMark(withCrlf(text));
+                                                   }}),
+                         RowName());
 
 struct DamageRow {
     const char* name;
@@ -183,6 +231,89 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   3, "The checksum file 'src.bin.sha256' can not be used", 0}),
     RowName());
+
+// A split killed after it wrote its record but before its first split file, over
+// an older series of that name: the older series' files are not counted as its own.
+TEST_F(VerifiedSeriesTest, KilledSplitOverAnOlderSeriesCountsOnlyItsOwnFiles) {
+    split();
+    SeriesRecord record;
+    record.sourceName = "src.bin";
+    record.sourceLength = static_cast<std::int64_t>(bytes.size());
+    record.fileLengths.assign(3, record.sourceLength / 3);
+    record.complete = false;
+    WriteFile(source + ".sha256", ChecksumFileText(record));
+    const std::string expected = "The split of 'src.bin' did not complete: 0 of 3 split files were written.";
+    EXPECT_EQ(cli({"join", part(0), "--to", dir.file("joined.bin"), "--delete"}), 3);
+    EXPECT_EQ(result.err, expected + " Nothing was joined.\n");
+    EXPECT_EQ(VerifySeries(part(0)).incomplete, expected);
+    for (int i = 0; i < kParts; ++i) EXPECT_EQ(ReadFile(part(i)), piece(i)) << i;
+    EXPECT_FALSE(Exists(dir.file("joined.bin")));
+
+    // The split files it did write, at their planned lengths, are counted.
+    WriteFile(part(0), bytes.substr(0, static_cast<std::size_t>(record.fileLengths[0])));
+    EXPECT_EQ(VerifySeries(source + ".sha256").incomplete,
+              "The split of 'src.bin' did not complete: 1 of 3 split files were written.");
+}
+
+struct Unchecking {
+    const char* name;
+    const char* checkFile; // in the series' folder, written in place of src.bin.sha256
+    const char* text;
+};
+
+class CheckFileThatChecksNothingTest : public VerifiedSeriesTest, public ::testing::WithParamInterface<Unchecking> {};
+
+// Taken for no check file, it would let the join delete every split file unchecked.
+TEST_P(CheckFileThatChecksNothingTest, IsRefusedByJoinAndVerify) {
+    split();
+    std::filesystem::remove(source + ".sha256");
+    WriteFile(dir.file(GetParam().checkFile), GetParam().text);
+    const std::string why = std::string("The checksum file '") + GetParam().checkFile +
+                            "' lists no file of 'src.bin'. Mend it or move it away.";
+    EXPECT_EQ(cli({"join", part(0), "--to", dir.file("joined.bin"), "--delete"}), 3);
+    EXPECT_EQ(result.err, why + " Nothing was joined.\n");
+    EXPECT_FALSE(Exists(dir.file("joined.bin")));
+    for (int i = 0; i < kParts; ++i) EXPECT_EQ(ReadFile(part(i)), piece(i)) << i;
+    EXPECT_EQ(ReadFile(dir.file(GetParam().checkFile)), GetParam().text);
+
+    EXPECT_EQ(cli({"verify", "src.bin.0003"}), 3);
+    EXPECT_EQ(result.err, why + "\n");
+    EXPECT_EQ(result.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, CheckFileThatChecksNothingTest,
+    ::testing::Values(Unchecking{"Empty", "src.bin.sha256", ""},
+                      Unchecking{"CommentsOnly", "src.bin.sha256", "# checksums to come\r\n#\r\n\r\n"},
+                      Unchecking{"OtherFilesOnly", "src.bin.sha256",
+                                 "0000000000000000000000000000000000000000000000000000000000000000  other.bin\n"
+                                 "0000000000000000000000000000000000000000000000000000000000000000  ../src.bin\n"},
+                      Unchecking{"EmptyMd5", "src.bin.md5", ""},
+                      Unchecking{"OtherFilesOnlyMd5", "src.bin.md5", "00000000000000000000000000000000  src.bin.00\n"}),
+    RowName());
+
+// A plain sha256sum file made while the split files were still being written:
+// joined by it, the series would lose its end.
+TEST_F(VerifiedSeriesTest, SplitFilesThePlainListDoesNotListAreRefusedAndNamed) {
+    split();
+    ASSERT_EQ(RunProgram("/bin/sh", {"-c", "sha256sum src.bin.0000 src.bin.0001 src.bin.0002 > src.bin.sha256"},
+                         dir.path()).status, 0);
+    EXPECT_EQ(cli({"join", part(1), "--to", dir.file("joined.bin"), "--delete"}), 3);
+    EXPECT_EQ(result.err, "The checksum file 'src.bin.sha256' has no line for the split files '" + part(3) + "', '" +
+                              part(4) + "', '" + part(5) + "' and 1 more after the ones it lists. Add their lines, "
+                              "or move them away if they are not of this series. Nothing was joined.\n");
+    EXPECT_FALSE(Exists(dir.file("joined.bin")));
+    for (int i = 0; i < kParts; ++i) EXPECT_EQ(ReadFile(part(i)), piece(i)) << i;
+
+    EXPECT_EQ(cli({"verify", "src.bin.sha256"}), 1);
+    EXPECT_EQ(result.out, "src.bin.0000: OK\nsrc.bin.0001: OK\nsrc.bin.0002: OK\nsrc.bin.0003: not listed\n"
+                          "src.bin.0004: not listed\nsrc.bin.0005: not listed\nsrc.bin.0006: not listed\n");
+
+    // Once they are moved away, the three listed ones join.
+    for (int i = 3; i < kParts; ++i) std::filesystem::rename(part(i), part(i) + ".kept");
+    EXPECT_EQ(cli({"join", part(1), "--to", dir.file("joined.bin")}), 0) << result.err;
+    EXPECT_EQ(ReadFile(dir.file("joined.bin")), bytes.substr(0, 3 * kPart));
+}
 
 TEST_F(VerifiedSeriesTest, MessagesNameTheDamage) {
     split();
