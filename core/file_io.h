@@ -53,6 +53,11 @@ public:
     // hidden name TemporaryPrefix(tag) + a part no one can have guessed + ".tmp",
     // never through an existing name or link.
     static File CreateTemporaryBeside(const std::string& path, const std::string& tag = "");
+    // Creates a new, empty file for writing in `folder` (with its trailing "/") that
+    // has no name there, so that nothing stays behind when the program is killed;
+    // on a file system without such files (FAT), a temporary file whose name is
+    // deleted at once. It goes when closed.
+    static File CreateUnnamedIn(const std::string& folder);
 
     File(File&& other) noexcept;
     File& operator=(File&& other) noexcept;
