@@ -14,6 +14,7 @@
 
 using namespace kestrova;
 using kestrova::testing::DialogWatch;
+using kestrova::testing::kPatience;
 using User = kestrova::testing::FileDialogUser;
 
 namespace {
@@ -149,7 +150,11 @@ private slots:
             QCOMPARE(dialog->windowTitle(), QString("Kestrova! - Select file to split..."));
             QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
             QCOMPARE(dialog->nameFilters(), QStringList{"All Files (*)"});
-            QTRY_VERIFY(ListedNames(dialog).contains("movie.avi"));
+            // The dialog lists the folder on a thread of its own, a few names at a
+            // time: wait until both files are there, or the time is up.
+            QTRY_VERIFY2_WITH_TIMEOUT(ListedNames(dialog).contains("movie.avi") &&
+                                          ListedNames(dialog).contains("README"),
+                                      qPrintable(ListedNames(dialog).join(", ")), kPatience);
             listed = ListedNames(dialog);
             dialog->selectFile(folder.filePath("README"));
             static_cast<QDialog*>(dialog)->accept();
