@@ -36,6 +36,20 @@ QStringList ListedNames(QFileDialog* dialog) {
     return names;
 }
 
+// Clicks the name in the dialog's file view.
+void ClickListed(QFileDialog* dialog, const QString& name) {
+    auto* view = dialog->findChild<QAbstractItemView*>("listView");
+    QVERIFY(view && view->model());
+    const QModelIndex root = view->rootIndex();
+    for (int row = 0; row < view->model()->rowCount(root); ++row) {
+        const QModelIndex index = view->model()->index(row, 0, root);
+        if (index.data().toString() != name) continue;
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+        return;
+    }
+    QFAIL(qPrintable(name + " is not listed"));
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(std::optional<QString>)
@@ -156,7 +170,10 @@ private slots:
                                           ListedNames(dialog).contains("README"),
                                       qPrintable(ListedNames(dialog).join(", ")), kPatience);
             listed = ListedNames(dialog);
-            dialog->selectFile(folder.filePath("README"));
+            // Clicked in the list, as the user does. (selectFile would not do: once the
+            // dialog is active, it leaves the name box and the file the dialog
+            // selected from the start as they are.)
+            ClickListed(dialog, "README");
             static_cast<QDialog*>(dialog)->accept();
         });
 
