@@ -84,7 +84,7 @@ qint64 BytesReadSoFar() {
 // test needs, however fast this machine reads. Needs the file's owner or root,
 // and a file system with leases.
 class HeldFile {
-  public:
+public:
     explicit HeldFile(const QString& path) {
         // The kernel asks with SIGIO, whose default would end the tests.
         previous_ = std::signal(SIGIO, SIG_IGN);
@@ -105,7 +105,7 @@ class HeldFile {
         fd_ = -1;
     }
 
-  private:
+private:
     int fd_ = -1;
     bool held_ = false;
     void (*previous_)(int) = SIG_DFL;

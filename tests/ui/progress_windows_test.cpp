@@ -253,7 +253,7 @@ private:
 // after its first report of bytes) until the test releases it: what the window
 // does meanwhile happens before the run goes on.
 class HeldRun {
-  public:
+public:
     enum Hold { FirstReport, EveryReport, WithinFirstFile };
     explicit HeldRun(Hold hold = FirstReport) : hold_(hold) {}
 
