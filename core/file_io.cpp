@@ -107,6 +107,19 @@ File File::CreateTemporaryBeside(const std::string& path, const std::string& tag
     }
 }
 
+File File::CreateUnnamedIn(const std::string& folder) {
+    int fd;
+    do {
+        fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0) return File(fd, folder);
+    // EISDIR: a kernel that does not know O_TMPFILE; EOPNOTSUPP: a file system.
+    if (errno != EOPNOTSUPP && errno != EISDIR) throw FileError("create a file in", folder, errno);
+    File named = CreateTemporaryBeside(folder + "x");
+    DeleteFile(named.path());
+    return named;
+}
+
 File::File(File&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) { other.fd_ = -1; }
 
 File& File::operator=(File&& other) noexcept {

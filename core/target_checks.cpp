@@ -76,10 +76,8 @@ std::optional<std::string> FolderRefusal(const WritePlan& plan) {
         return "The folder '" + plan.folder + "' does not exist. Choose another folder to save to.";
     try {
         // Write permission, ACLs, a read-only mount: only trying tells them all.
-        File probe = File::CreateTemporaryBeside(plan.folder + "x");
-        const std::string name = probe.path();
-        probe.Close();
-        DeleteFile(name);
+        // The file tried has no name, so that a run killed meanwhile leaves none.
+        File::CreateUnnamedIn(plan.folder).Close();
     } catch (const FileError& e) {
         return "The folder '" + plan.folder + "' can not be written to (" + std::strerror(e.code()) +
                "). Choose another folder to save to.";

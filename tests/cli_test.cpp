@@ -4,6 +4,7 @@
 #include "tests/support/locked.h"
 #include "tests/support/row_name.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -516,12 +517,10 @@ class ProgressGate {
     }
     // Waits until the first progress line is in the pipe.
     bool waitForFirstLine() {
-        for (int i = 0; i < 10000; ++i) {
+        return WaitUntil([this] {
             int queued = 0;
-            if (::ioctl(ends_[0], FIONREAD, &queued) == 0 && queued >= 4096 - 4) return true;
-            ::usleep(1000);
-        }
-        return false;
+            return ::ioctl(ends_[0], FIONREAD, &queued) == 0 && queued >= 4096 - 4;
+        });
     }
     // Reads everything until the program has closed its end; what it wrote.
     std::string drain() {

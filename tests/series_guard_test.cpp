@@ -9,6 +9,7 @@
 #include "tests/support/recording_host.h"
 #include "tests/support/row_name.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -143,26 +144,51 @@ TEST_F(SeriesGuardTest, TwoSplitsAtOnceLeaveOneExactSeries) {
     }
 }
 
+// A split killed at any moment leaves only whole split files and at most one
+// temporary file, which the next split of the series removes. The moments: fixed
+// times after the start (its checks, its lock, its copies: whatever this machine
+// reaches by then), and just after a given split file got its name, which is
+// within the run however busy the machine is.
 TEST_F(SeriesGuardTest, KilledSplitLeavesNoSplitFileThatIsNotWhole) {
     const std::string big = dir.file("big");
     WriteFile(big, RandomBytes(64 << 20, 4));
     const std::int64_t partLength = (64 << 20) / 8;
-    for (int delayMs : {2, 10, 30, 60, 120}) {
-        const pid_t child = start({"split", big, "--count", "8"});
-        ::usleep(static_cast<useconds_t>(delayMs) * 1000);
-        ::kill(child, SIGKILL);
-        waitFor(child);
+    struct Moment {
+        int delayMs;   // after the start
+        int afterName; // or once this split file has its name (-1: not)
+    };
+    for (const Moment moment : {Moment{2, -1}, Moment{10, -1}, Moment{30, -1}, Moment{60, -1},
+                                Moment{120, -1}, Moment{0, 0}, Moment{0, 3}, Moment{0, 6}}) {
+        const std::string when = moment.afterName < 0
+                                     ? std::to_string(moment.delayMs) + " ms"
+                                     : "after big." + PartIndexText(moment.afterName);
+        Redirects quiet;
+        quiet.outPath = quiet.errPath = "/dev/null";
+        RunningProgram split(KESTROVA_CLI, {"split", big, "--count", "8"}, dir.path(), quiet);
+        if (moment.afterName < 0) {
+            ::usleep(static_cast<useconds_t>(moment.delayMs) * 1000);
+        } else {
+            EXPECT_TRUE(WaitUntil([&] {
+                return Exists(big + "." + PartIndexText(moment.afterName)) || split.Exited();
+            })) << when;
+        }
+        // Not once reaped: the number may belong to another process by then.
+        if (!split.Exited()) ::kill(split.pid(), SIGKILL);
+        split.Wait();
         std::int64_t temporaries = 0;
         for (const auto& name : listing(dir.path())) {
             if (std::regex_match(name, std::regex(R"(big\.\d{4})"))) {
-                EXPECT_EQ(std::filesystem::file_size(dir.file(name)), static_cast<std::uintmax_t>(partLength)) << name;
+                EXPECT_EQ(std::filesystem::file_size(dir.file(name)),
+                          static_cast<std::uintmax_t>(partLength))
+                    << name << ", killed " << when;
             }
             if (name.ends_with(".tmp")) ++temporaries;
         }
-        EXPECT_LE(temporaries, 1) << delayMs;
+        EXPECT_LE(temporaries, 1) << when;
         // The next split of the series clears what the killed one left.
         ASSERT_EQ(cli({"split", big, "--count", "8"}), 0) << result.err;
-        for (const auto& name : listing(dir.path())) EXPECT_FALSE(name.ends_with(".tmp")) << name;
+        for (const auto& name : listing(dir.path()))
+            EXPECT_FALSE(name.ends_with(".tmp")) << name << ", killed " << when;
         for (int i = 0; i < 8; ++i) std::filesystem::remove(big + "." + PartIndexText(i));
     }
 }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -95,6 +96,28 @@ TEST(ReadRefusalTest, OnlyRegularFilesThatOpen) {
                   "File '" + special + "' is not a regular file (it is a device, a pipe or a folder).");
     EXPECT_EQ(ReadRefusal("Split file", dir.file("gone")).value_or(""),
               "Split file '" + dir.file("gone") + "' can not be read (No such file or directory).");
+}
+
+// The folder's write check tries a file that never has a name there: a run killed
+// in the middle of the check leaves nothing behind in the folder.
+TEST(FolderRefusalTest, WriteCheckGivesNoFileANameInTheFolder) {
+    TempDir dir;
+    struct Watch {
+        int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ~Watch() {
+            if (fd >= 0) ::close(fd);
+        }
+    } watch;
+    ASSERT_GE(watch.fd, 0);
+    ASSERT_GE(::inotify_add_watch(watch.fd, dir.path().c_str(), IN_CREATE | IN_MOVED_TO), 0);
+    WritePlan plan;
+    plan.folder = dir.path();
+    plan.longestName = "f.sha256";
+    EXPECT_EQ(FolderRefusal(plan).value_or(""), "");
+    // Events are queued as the names appear, so any would be here by now.
+    char events[4096];
+    EXPECT_LT(::read(watch.fd, events, sizeof events), 0) << "a file had a name in the folder";
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
 class TargetChecksCliTest : public ::testing::Test {

@@ -10,13 +10,13 @@
 #include "tests/support/recording_host.h"
 #include "tests/support/row_name.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wait_until.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <filesystem>
 #include <functional>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace kestrova;
@@ -433,32 +433,41 @@ TEST_F(VerifiedSeriesTest, ResumeRefusesAJoinedFileThatDoesNotHoldTheDeletedSpli
 }
 
 // A join with --delete killed at any moment, then run again with the same
-// arguments until it completes, gives back the source.
+// arguments until it completes, gives back the source. The moments: fixed times
+// after the start (whatever this machine reaches by then), and just after a given
+// split file was deleted, which is within the run however busy the machine is.
 TEST(KilledJoinTest, RunAgainEndsWithTheSource) {
     TempDir dir;
     const std::string source = dir.file("big.bin");
     const std::string bytes = RandomBytes(48 << 20, 9);
     WriteFile(source, bytes);
     const std::string output = dir.file("joined.bin");
-    for (int delayMs : {3, 17, 40, 90}) {
+    struct Moment {
+        int delayMs;      // after the start
+        int afterDeleted; // or once this split file is gone (-1: not)
+    };
+    for (const Moment moment : {Moment{3, -1}, Moment{17, -1}, Moment{40, -1}, Moment{90, -1},
+                                Moment{0, 0}, Moment{0, 11}}) {
+        const std::string when = moment.afterDeleted < 0
+                                     ? std::to_string(moment.delayMs) + " ms"
+                                     : "after deleting ." + PartIndexText(moment.afterDeleted);
         ASSERT_EQ(RunProgram(KESTROVA_CLI, {"split", source, "--count", "24"}, dir.path()).status, 0);
         const Args args{"join", source + ".0000", "--to", output, "--delete"};
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            std::vector<char*> argv{const_cast<char*>(KESTROVA_CLI)};
-            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            ::execv(KESTROVA_CLI, argv.data());
-            ::_exit(127);
+        Redirects quiet;
+        quiet.outPath = quiet.errPath = "/dev/null";
+        RunningProgram join(KESTROVA_CLI, args, dir.path(), quiet);
+        if (moment.afterDeleted < 0) {
+            ::usleep(static_cast<useconds_t>(moment.delayMs) * 1000);
+        } else {
+            const std::string deleted = source + "." + PartIndexText(moment.afterDeleted);
+            EXPECT_TRUE(WaitUntil([&] { return !Exists(deleted) || join.Exited(); })) << when;
         }
-        ::usleep(static_cast<useconds_t>(delayMs) * 1000);
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
+        // Not once reaped: the number may belong to another process by then.
+        if (!join.Exited()) ::kill(join.pid(), SIGKILL);
+        join.Wait();
         const CliResult again = RunProgram(KESTROVA_CLI, args, dir.path());
-        ASSERT_EQ(again.status, 0) << delayMs << " ms: " << again.err;
-        ASSERT_EQ(ReadFile(output), bytes) << delayMs << " ms";
+        ASSERT_EQ(again.status, 0) << when << ": " << again.err;
+        ASSERT_EQ(ReadFile(output), bytes) << when;
         ASSERT_FALSE(Exists(source + ".0000"));
     }
 }

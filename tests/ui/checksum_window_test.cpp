@@ -13,9 +13,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unistd.h>
 
 using namespace kestrova;
 using namespace kestrova::testing;
@@ -75,6 +78,42 @@ qint64 BytesReadSoFar() {
     return -1;
 }
 
+// Keeps every other opening of a file waiting until released: a write lease that
+// its holder does not give up when the kernel asks (which it does for at most
+// /proc/sys/fs/lease-break-time seconds). The sums then go on for as long as the
+// test needs, however fast this machine reads. Needs the file's owner or root,
+// and a file system with leases.
+class HeldFile {
+public:
+    explicit HeldFile(const QString& path) {
+        // The kernel asks with SIGIO, whose default would end the tests.
+        previous_ = std::signal(SIGIO, SIG_IGN);
+        fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        held_ = fd_ >= 0 && ::fcntl(fd_, F_SETLEASE, F_WRLCK) == 0;
+    }
+    ~HeldFile() {
+        Release();
+        std::signal(SIGIO, previous_);
+    }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+
+    bool held() const { return held_; }
+    // Lets the waiting openings go on: closing gives the lease up.
+    void Release() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+    bool held_ = false;
+    void (*previous_)(int) = SIG_DFL;
+};
+
+constexpr const char* kNoLease =
+    "needs a lease on a file in /dev/shm, to hold the sums at its opening";
+
 } // namespace
 
 namespace QTest {
@@ -99,7 +138,8 @@ class ChecksumWindowTest : public TaskWindowTest<frmChecksum> {
         QSignalSpy shown(window.get(), &frmChecksum::checksumShown);
         Click(window->findChild<QWidget*>(control));
         // The sums are computed off the window's thread; their results come later.
-        if (!QTest::qWaitFor([&] { return shown.count() > 0; })) seen.append({"never shown", "", "", ""});
+        if (!QTest::qWaitFor([&] { return shown.count() > 0; }, kPatience))
+            seen.append({"never shown", "", "", ""});
         if (messages.leftOpen) seen.append({"left open", "", "", ""});
         return seen;
     }
@@ -344,9 +384,11 @@ private slots:
         const auto big = HolesFolder();
         if (!big) QSKIP(kNoHoles);
         QVERIFY(big->isValid());
-        // 3 GiB to read, long enough to click again meanwhile.
+        // 3 GiB to read, held at its opening until the clicks meanwhile are done.
         const QString holes = HolesFile(*big, "holes.bin", qint64(3) << 30);
         QVERIFY(!holes.isEmpty());
+        HeldFile held(holes);
+        if (!held.held()) QSKIP(kNoLease);
         WriteBytes(In("xyz.bin"), "xyz");
         window->openfile->setText(holes);
         window->savefile->setText(In("xyz.bin"));
@@ -367,6 +409,7 @@ private slots:
             QVERIFY(window->Summing());
             Click(start);
         }
+        held.Release();
 
         QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 1, 60000);
         QVERIFY(!window->Summing());
@@ -403,14 +446,17 @@ private slots:
         const auto big = HolesFolder();
         if (!big) QSKIP(kNoHoles);
         QVERIFY(big->isValid());
-        // 3 GiB each to read.
+        // 3 GiB each to read, the first held at its opening until the window has
+        // drawn itself.
         const QString one = HolesFile(*big, "one.bin", qint64(3) << 30);
         const QString two = HolesFile(*big, "two.bin", qint64(3) << 30);
         QVERIFY(!one.isEmpty() && !two.isEmpty());
+        HeldFile held(one);
+        if (!held.held()) QSKIP(kNoLease);
         window->openfile->setText(one);
         window->savefile->setText(two);
         window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(window.get(), kPatience));
         QSignalSpy shown(window.get(), &frmChecksum::checksumShown);
         int paintsWhileSumming = 0;
         PaintWatch paints(window.get(), [&] { paintsWhileSumming += window->Summing() ? 1 : 0; });
@@ -418,8 +464,9 @@ private slots:
         Click(window->Picture11);
         window->update();
 
+        QTRY_VERIFY_WITH_TIMEOUT(paintsWhileSumming > 0, kPatience);
+        held.Release();
         QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 1, 60000);
-        QVERIFY(paintsWhileSumming > 0);
         QCOMPARE(window->splsize->text(), QString("0"));
         QCOMPARE(window->splnum->text(), QString("0"));
     }

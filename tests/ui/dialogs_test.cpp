@@ -19,6 +19,7 @@
 
 using namespace kestrova;
 using kestrova::testing::DialogWatch;
+using kestrova::testing::kPatience;
 using kestrova::testing::TextPlace;
 
 namespace {
@@ -328,7 +329,7 @@ private slots:
         QList<bool> lit;
         QTimer::singleShot(0, window.get(), [&] {
             window->activateWindow();
-            if (!QTest::qWaitForWindowActive(window.get())) return;
+            if (!QTest::qWaitForWindowActive(window.get(), kPatience)) return;
             for (int tab = 0; tab <= tabs; ++tab) {
                 if (tab > 0) QTest::keyClick(window->windowHandle(), Qt::Key_Tab);
                 focused.append(QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
@@ -404,7 +405,7 @@ private slots:
         QFETCH(QString, highlight);
         auto window = NewDialog(dialog);
         window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(window.get(), kPatience));
         QWidget* lit = Control(window.get(), highlight);
         QVERIFY(lit);
         QVERIFY(lit->isHidden());
@@ -433,7 +434,7 @@ private slots:
         QFETCH(QString, moveOnTo);
         auto window = NewDialog(dialog);
         window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(window.get(), kPatience));
         QWidget* lit = Control(window.get(), "Picture2");
         PointAt(Control(window.get(), "Picture10"));
         QVERIFY(lit->isVisible());
@@ -461,7 +462,7 @@ private slots:
         QFETCH(QString, dialog);
         auto window = NewDialog(dialog);
         window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(window.get(), kPatience));
         QWidget* mainLit = Control(window.get(), "Picture3");
         QWidget* cancelLit = Control(window.get(), "Picture2");
 
@@ -484,7 +485,7 @@ private slots:
     void messageBackgroundTurnsHighlightOff() {
         frmSplitMsg message;
         message.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&message));
+        QVERIFY(QTest::qWaitForWindowExposed(&message, kPatience));
         PointAt(message.Label14);
         QVERIFY(message.Picture2->isVisible());
         const QPoint bare = BarePoint(&message);

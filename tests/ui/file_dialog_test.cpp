@@ -14,6 +14,7 @@
 
 using namespace kestrova;
 using kestrova::testing::DialogWatch;
+using kestrova::testing::kPatience;
 using User = kestrova::testing::FileDialogUser;
 
 namespace {
@@ -33,6 +34,20 @@ QStringList ListedNames(QFileDialog* dialog) {
     for (int row = 0; row < view->model()->rowCount(root); ++row)
         names.append(view->model()->index(row, 0, root).data().toString());
     return names;
+}
+
+// Clicks the name in the dialog's file view.
+void ClickListed(QFileDialog* dialog, const QString& name) {
+    auto* view = dialog->findChild<QAbstractItemView*>("listView");
+    QVERIFY(view && view->model());
+    const QModelIndex root = view->rootIndex();
+    for (int row = 0; row < view->model()->rowCount(root); ++row) {
+        const QModelIndex index = view->model()->index(row, 0, root);
+        if (index.data().toString() != name) continue;
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+        return;
+    }
+    QFAIL(qPrintable(name + " is not listed"));
 }
 
 } // namespace
@@ -149,9 +164,16 @@ private slots:
             QCOMPARE(dialog->windowTitle(), QString("Kestrova! - Select file to split..."));
             QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
             QCOMPARE(dialog->nameFilters(), QStringList{"All Files (*)"});
-            QTRY_VERIFY(ListedNames(dialog).contains("movie.avi"));
+            // The dialog lists the folder on a thread of its own, a few names at a
+            // time: wait until both files are there, or the time is up.
+            QTRY_VERIFY2_WITH_TIMEOUT(ListedNames(dialog).contains("movie.avi") &&
+                                          ListedNames(dialog).contains("README"),
+                                      qPrintable(ListedNames(dialog).join(", ")), kPatience);
             listed = ListedNames(dialog);
-            dialog->selectFile(folder.filePath("README"));
+            // Clicked in the list, as the user does. (selectFile would not do: once the
+            // dialog is active, it leaves the name box and the file the dialog
+            // selected from the start as they are.)
+            ClickListed(dialog, "README");
             static_cast<QDialog*>(dialog)->accept();
         });
 

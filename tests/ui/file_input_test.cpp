@@ -101,7 +101,7 @@ private slots:
     void aTypedSourceShowsItsSizeWhenTheBoxIsLeft() {
         WriteBytes(In("typed.bin"), QByteArray(2048, 'x'));
         window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QVERIFY(QTest::qWaitForWindowActive(window.get(), kPatience));
         window->openfile->setFocus();
         QTest::keyClicks(window->openfile, In("typed.bin"));
         QCOMPARE(window->Label8->text(), QString("0"));

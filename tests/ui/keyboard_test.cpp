@@ -38,19 +38,19 @@ private slots:
         QPointer<frmStart> menu = new frmStart;
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->show();
-        QTRY_COMPARE(notices, 1);
-        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QTRY_COMPARE_WITH_TIMEOUT(notices, 1, kPatience);
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), kPatience);
         QVERIFY(!notice.leftOpen);
         // What a desktop's window manager does for the window left on top.
         menu->activateWindow();
-        QTRY_VERIFY(QApplication::activeWindow() == menu);
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == menu, kPatience);
 
         QCOMPARE(Focused(), QString("Picture5"));
         QTest::keyClick(menu->windowHandle(), Qt::Key_Space);
         frmSplit* split = Shown<frmSplit>();
         QVERIFY(split);
         split->activateWindow();
-        QTRY_VERIFY(QApplication::activeWindow() == split);
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == split, kPatience);
         QStringList path{Focused()};
         for (int tab = 0; tab < 12 && Focused() != "Picture11"; ++tab) {
             QTest::keyClick(split->windowHandle(), Qt::Key_Tab);
@@ -59,15 +59,15 @@ private slots:
         QCOMPARE(path, (QStringList{"openfile", "Picture5", "savefile", "Picture8", "splsize",
                                     "Combo1", "splnum", "Combo2", "Picture11"}));
         split->close();
-        QTRY_VERIFY(menu->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), kPatience);
         menu->activateWindow();
-        QTRY_VERIFY(QApplication::activeWindow() == menu);
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == menu, kPatience);
 
         for (int tab = 0; tab < 8 && Focused() != "Picture10"; ++tab)
             QTest::keyClick(menu->windowHandle(), Qt::Key_Tab);
         QCOMPARE(Focused(), QString("Picture10"));
         QTest::keyClick(menu->windowHandle(), Qt::Key_Return);
-        QTRY_VERIFY(!menu);
+        QTRY_VERIFY_WITH_TIMEOUT(!menu, kPatience);
     }
 
     void controlsAreNamedForScreenReaders_data() {

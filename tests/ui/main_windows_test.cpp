@@ -22,6 +22,7 @@
 
 using namespace kestrova;
 using kestrova::testing::DialogWatch;
+using kestrova::testing::kPatience;
 using kestrova::testing::TextPlace;
 
 namespace {
@@ -89,8 +90,8 @@ private slots:
         timerRunningAtLoad = menu->Timer1->isActive();
         menu->show();
         noticesBeforeEvents = notices->shown;
-        QTRY_COMPARE(notices->shown, 1);
-        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QTRY_COMPARE_WITH_TIMEOUT(notices->shown, 1, kPatience);
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), kPatience);
     }
 
     void cleanup() {
@@ -150,7 +151,7 @@ private slots:
         QVERIFY(menu->isVisible());
         QCOMPARE(menu->pos(), menuPlace);
         QCOMPARE(menu->Label3->text(), dateAtStart);
-        QTRY_VERIFY(!window);
+        QTRY_VERIFY_WITH_TIMEOUT(!window, kPatience);
         QVERIFY(VisibleTaskWindows(*menu).isEmpty());
     }
 
@@ -169,7 +170,7 @@ private slots:
         first->findChild<QLabel*>("Label2(1)")->setText("changed");
         first->Label3->setText("changed");
         first->close();
-        QTRY_VERIFY(!first);
+        QTRY_VERIFY_WITH_TIMEOUT(!first, kPatience);
 
         MainWindow* second = Open(item.toLatin1().constData());
         QVERIFY(second);

@@ -33,6 +33,7 @@
 
 using namespace kestrova;
 using kestrova::testing::DialogWatch;
+using kestrova::testing::kPatience;
 using kestrova::testing::ReadBytes;
 using kestrova::testing::SomeBytes;
 using kestrova::testing::TextPlace;
@@ -251,12 +252,13 @@ private:
 };
 
 // Stands between the run and its window on the run's thread, and holds the run
-// after its first report of a file (or after every one) until the test releases
-// it: what the window does meanwhile happens before the run goes on.
-class HeldAfterFirstReport {
+// after its first report of a file (or after every one, or within the first file,
+// after its first report of bytes) until the test releases it: what the window
+// does meanwhile happens before the run goes on.
+class HeldRun {
 public:
-    enum Hold { FirstReport, EveryReport };
-    explicit HeldAfterFirstReport(Hold hold = FirstReport) : hold_(hold) {}
+    enum Hold { FirstReport, EveryReport, WithinFirstFile };
+    explicit HeldRun(Hold hold = FirstReport) : hold_(hold) {}
 
     ProgressWindow::HostWrapper wrapper() {
         return [this](RunHost& toWindow) { return std::make_unique<Host>(*this, toWindow); };
@@ -268,7 +270,7 @@ public:
 
 private:
     struct Host : RunHost {
-        Host(HeldAfterFirstReport& held, RunHost& inner) : held_(held), inner_(inner) {}
+        Host(HeldRun& held, RunHost& inner) : held_(held), inner_(inner) {}
         void ShowMessage(const std::string& text) override { inner_.ShowMessage(text); }
         [[noreturn]] void EndApplication() override {
             inner_.EndApplication();
@@ -276,16 +278,23 @@ private:
         }
         void ReportProgress(const std::string& text, int percent) override {
             inner_.ReportProgress(text, percent);
+            if (held_.hold_ == WithinFirstFile) return;
             if (held_.hold_ == EveryReport || !held_.wasHeld.exchange(true)) {
                 held_.wasHeld = true;
                 held_.released_.acquire();
             }
         }
+        void ReportBytes(const ByteProgress& progress) override {
+            inner_.ReportBytes(progress);
+            if (held_.hold_ != WithinFirstFile || progress.fileDone >= progress.fileLength) return;
+            if (!held_.wasHeld.exchange(true)) held_.released_.acquire();
+        }
+        void ExplainFailure(const std::string& reason) override { inner_.ExplainFailure(reason); }
         bool StopRequested() override { return inner_.StopRequested(); }
         void YieldToEvents() override { inner_.YieldToEvents(); }
         void ClearInputs() override { inner_.ClearInputs(); }
         void CloseWindow() override { inner_.CloseWindow(); }
-        HeldAfterFirstReport& held_;
+        HeldRun& held_;
         RunHost& inner_;
     };
 
@@ -455,7 +464,7 @@ private slots:
         auto window = task.NewWindow();
         Watch watch(window.get());
         ProgressWindow* shown = window.get();
-        HeldAfterFirstReport held;
+        HeldRun held;
         window->SetHostWrapper(held.wrapper());
         watch.afterReport = [&held, shown](int reports) {
             if (reports == 1)
@@ -482,7 +491,7 @@ private slots:
         auto window = task.NewWindow();
         Watch watch(window.get());
         QTimer* timer = window->Timer1;
-        HeldAfterFirstReport held(HeldAfterFirstReport::EveryReport);
+        HeldRun held(HeldRun::EveryReport);
         window->SetHostWrapper(held.wrapper());
         watch.afterReport = [timer, &held](int) {
             QTimerEvent tick(timer->timerId());
@@ -504,6 +513,8 @@ private slots:
     void yieldLetsWaitingEventsThroughAndReturns() {
         Task task(Task::Join, 3);
         auto window = task.NewWindow();
+        // No tick may start the run meanwhile: it is not this test's concern.
+        window->Timer1->stop();
         bool ran = false;
         QTimer::singleShot(0, window.get(), [&] { ran = true; });
         window->YieldToEvents();
@@ -618,6 +629,16 @@ private slots:
         QVERIFY2(planned.ok(), planned.Message.c_str());
         frmSplitProg window(nullptr, {&openfile, &savefile, &Combo2});
         Watch watch(&window);
+        // The run waits within split file 0, after its first piece, until the
+        // window has answered: however busy the machine, the answer comes in the
+        // middle of the file. A window that never answers lets it go on in time.
+        HeldRun held(HeldRun::WithinFirstFile);
+        window.SetHostWrapper(held.wrapper());
+        bool released = false;
+        const auto release = [&] {
+            if (!std::exchange(released, true)) held.Release();
+        };
+        QTimer::singleShot(kPatience, &window, release);
 
         // Split file 0 while it is written: under its temporary name until whole.
         auto copying = [&] {
@@ -630,8 +651,10 @@ private slots:
         bool paintedWhileCopying = false;
         bool waitingForPaint = false;
         EventSeen paints(&window, QEvent::Paint, [&] {
-            if (waitingForPaint) paintedWhileCopying = copying();
+            if (!waitingForPaint) return;
+            paintedWhileCopying = copying();
             waitingForPaint = false;
+            release();
         });
         QTimer poll;
         poll.setInterval(1);
@@ -648,6 +671,7 @@ private slots:
 
         window.exec();
 
+        QVERIFY(held.wasHeld);
         QVERIFY(stopClickedWhileCopying);
         QVERIFY(paintedWhileCopying);
         QCOMPARE(watch.shown, QStringList{"Split Stopped!"});

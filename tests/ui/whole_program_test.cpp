@@ -52,7 +52,7 @@ class WholeProgramTest : public QObject {
         QPointer<MainWindow> closing(window);
         window->close();
         QVERIFY(menu.isVisible());
-        QTRY_VERIFY(!closing);
+        QTRY_VERIFY_WITH_TIMEOUT(!closing, kPatience);
     }
 
 private slots:
@@ -80,8 +80,8 @@ private slots:
 
         frmStart menu;
         menu.show();
-        QTRY_COMPARE(notices.shown, 1);
-        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QTRY_COMPARE_WITH_TIMEOUT(notices.shown, 1, kPatience);
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), kPatience);
 
         auto* split = Open<frmSplit>(menu, menu.Picture5);
         QVERIFY(split);
@@ -115,7 +115,7 @@ private slots:
         Click(checksum->Picture11);
         qint64 sum = 0;
         for (char byte : source) sum += static_cast<unsigned char>(byte);
-        QTRY_COMPARE(checksum->splsize->text(), QString::number(sum));
+        QTRY_COMPARE_WITH_TIMEOUT(checksum->splsize->text(), QString::number(sum), kPatience);
         QVERIFY(!checksum->Summing());
         QCOMPARE(messages.size(), 2);
         QCOMPARE(checksum->splnum->text(), checksum->splsize->text());

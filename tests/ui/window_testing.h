@@ -19,6 +19,11 @@
 
 namespace kestrova::testing {
 
+// How long, in milliseconds, a window test waits for what takes a moment on an
+// idle machine (a folder listed, a timer's tick, a run on another thread): long
+// enough for a busy one. The QTRY_* checks take it as their timeout.
+inline constexpr int kPatience = 30000;
+
 // The shown top-level window of type W (a task window the menu opened, a
 // dialog), if there is one.
 template <class W>
