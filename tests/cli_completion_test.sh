@@ -8,7 +8,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 mkdir parts 'my folder'
-touch movie.avi movie.avi.0000 movie.avi.0001 movie.avi.sha256 'my movie.avi.0000' film.mkv.001 film.mkv.002
+touch movie.avi movie.avi.0000 movie.avi.0001 movie.avi.sha256 'my movie.avi.0000' film.mkv.001 film.mkv.002 \
+    film.mkv.md5 film.crc film.002
 
 # shellcheck source=/dev/null
 source "$script" || exit 1
@@ -41,6 +42,7 @@ expect '700GB|700KB|700MB' kestrova-cli split movie.avi --size 700
 expect '0000|001' kestrova-cli split movie.avi --numbering ''
 expect 'film.mkv.001' kestrova-cli join film
 expect 'movie.avi.0000|movie.avi.sha256' kestrova-cli verify movie.avi.
+expect 'film.crc|film.mkv.001|film.mkv.md5' kestrova-cli verify film
 expect '' kestrova-cli split movie.avi --count ''
 expect 'my folder|parts' kestrova-cli split movie.avi --to ''
 expect 'movie.avi|movie.avi.0000|movie.avi.0001|movie.avi.sha256' kestrova-cli split movie
