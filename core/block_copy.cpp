@@ -35,6 +35,10 @@ int ProgressPercent(std::int64_t done, double count) {
     return static_cast<int>(RoundHalfEven(static_cast<double>(done) / count * 100));
 }
 
+FileEndedEarly::FileEndedEarly(const std::string& path)
+    : FileError("read all of", path, ENODATA),
+      text_("cannot read all of '" + path + "': it ended early, made shorter while it was copied") {}
+
 namespace {
 
 // Moves `n` bytes from the input's offset to the output's offset. The kernel copies
@@ -56,7 +60,7 @@ void copyBytes(File& in, File& out, std::int64_t n, const PageBuffer& buffer, co
     std::int64_t sinceReport = 0;
     while (done < n) {
         const auto chunk = static_cast<std::size_t>(n - done < whole ? n - done : whole);
-        if (in.ReadFull(buffer.data(), chunk) != chunk) throw FileError("read all of", in.path(), EIO);
+        if (in.ReadFull(buffer.data(), chunk) != chunk) throw FileEndedEarly(in.path());
         out.WriteAll(buffer.data(), chunk);
         done += static_cast<std::int64_t>(chunk);
         sinceReport += static_cast<std::int64_t>(chunk);

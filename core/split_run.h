@@ -4,6 +4,7 @@
 
 #include "core/block_copy.h"
 #include "core/series_naming.h"
+#include "core/source_watch.h"
 
 #include <cstdint>
 #include <string>
@@ -38,10 +39,16 @@ std::int64_t PartBoundary(const SplitPlan& plan, std::int64_t index);
 // source's planned length.
 std::int64_t PartLength(const SplitPlan& plan, std::int64_t index);
 
+// The message of a split that found its source not as it was when it began.
+std::string SourceChangedMessage(const std::string& sourcePath, SourceChange change);
+
 // Writes the plan's split files from its source, reporting progress after each and
 // honouring a stop request before each but the last. Ends by clearing the inputs,
-// showing "Split Complete!" or "Split Stopped!" and closing the window. A failed
-// copy ends the application inside SplitCopy. Returns Completed or Stopped.
+// showing "Split Complete!" or "Split Stopped!" and closing the window. Returns
+// Completed or Stopped. A source that changed, became shorter or went away before the split's
+// checks of it (before and after each split file, and after the digests) ends it
+// with SourceChangedMessage and Failed, its checksum file still marked incomplete.
+// Any other failure ends the application with kSplitCopyFailedMessage.
 RunResult RunSplit(const SplitPlan& plan, std::int32_t bufferSize, RunHost& host);
 
 } // namespace kestrova

@@ -1,4 +1,5 @@
 #include "core/split_run.h"
+#include "core/series_checksums.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/temp_dir.h"
 
@@ -129,11 +130,14 @@ TEST_F(SplitRunTest, LastFileEndsAtPlannedLengthEvenIfSourceGrew) {
     EXPECT_EQ(ReadFile(part(2)), bytes.substr(20));
 }
 
-TEST_F(SplitRunTest, SourceThatShrankIsACopyFailure) {
+// Shorter than planned: the split says so, not that a read failed, and writes nothing.
+TEST_F(SplitRunTest, SourceThatShrankFailsNamingIt) {
     SplitPlan plan = planFor(25, 3, 10);
     WriteFile(source, bytes.substr(0, 15));
-    EXPECT_THROW(run(plan), ApplicationEnded);
-    EXPECT_EQ(host.messages, std::vector<std::string>{kSplitCopyFailedMessage});
+    EXPECT_EQ(RunSplit(plan, SpeedBufferSize("1x"), host), RunResult::Failed);
+    EXPECT_EQ(host.messages, std::vector<std::string>{SourceChangedMessage(source, SourceChange::Shorter)});
+    EXPECT_FALSE(Exists(part(0)));
+    EXPECT_FALSE(Exists(ChecksumFileName(base)));
 }
 
 TEST(SplitFileNameTest, IndexWithAtLeastFourDigits) {
