@@ -2,6 +2,7 @@
 
 #include "core/file_io.h"
 #include "core/page_buffer.h"
+#include "core/published_temporary.h"
 #include "core/text_helpers.h"
 
 #include <cerrno>
@@ -103,9 +104,14 @@ void CopyRangeToFile(const std::string& sourcePath, const std::string& splitPath
     const FileStamp from = source.Stamp();
     if (const auto there = IdentityOf(splitPath); there && there->device == from.device && there->inode == from.inode)
         throw FileError("copy onto itself", sourcePath, EINVAL);
+    // Published before it exists, for a program that must end at once to delete it;
+    // withdrawn last, once it is renamed or deleted.
+    struct Withdraw {
+        ~Withdraw() { WithdrawTemporary(); }
+    } withdraw;
     // A new file under a name of its own: an older file or link of the split file's
     // name is replaced whole, never written through.
-    File split = File::CreateTemporaryBeside(splitPath, tag);
+    File split = File::CreateTemporaryBeside(splitPath, tag, PublishTemporary);
     const std::string temporaryName = split.path();
     TemporaryFile temporary(temporaryName);
     try {

@@ -13,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <functional>
 #include <set>
+#include <unistd.h>
 
 using namespace kestrova;
 using namespace kestrova::testing;
@@ -290,3 +293,60 @@ TEST_F(FaultTest, BackslashInANameSplitsBesideTheSource) {
     EXPECT_EQ(ReadFile(dir.file("joined")), bytes);
     EXPECT_EQ(RunProgram("/usr/bin/sha256sum", {"-c", "back\\slash.bin.sha256"}, dir.path()).status, 0);
 }
+
+struct SecondSignalRow {
+    const char* name;
+    int first;
+    int second;
+};
+
+class SecondSignalTest : public FaultTest, public ::testing::WithParamInterface<SecondSignalRow> {
+protected:
+    // The hidden temporary files in the folder: split files not yet whole.
+    std::set<std::string> temporaries() {
+        std::set<std::string> names;
+        for (const auto& name : listing(dir.path()))
+            if (name.starts_with(".kestrova-") && name.ends_with(".tmp")) names.insert(name);
+        return names;
+    }
+    // True once the signal sent to the process is no longer pending: its handler has started.
+    static bool delivered(pid_t pid, int signal) {
+        const std::string status = ReadFile("/proc/" + std::to_string(pid) + "/status");
+        const auto at = status.find("ShdPnd:");
+        if (at == std::string::npos) return true;
+        const unsigned long long pending = std::stoull(status.substr(at + 7), nullptr, 16);
+        return (pending & (1ULL << (signal - 1))) == 0;
+    }
+};
+
+// A second Ctrl-C or SIGTERM ends a split at once, in the middle of a split file of
+// gigabytes: that file goes with it, not left under its temporary name.
+TEST_P(SecondSignalTest, EndsTheSplitTakingItsTemporaryFileAlong) {
+    MakeSparseFile(dir.file("big.bin"), std::int64_t{4} << 30);
+    RunningProgram split(KESTROVA_CLI, {"split", "big.bin", "--count", "2", "--speed", "1x", "--quiet"}, dir.path());
+    // The checksum file comes first, then the first split file's temporary file.
+    const auto until = [&](const std::function<bool()>& condition) {
+        for (int i = 0; i < 60000 && !split.Exited(); ++i) {
+            if (condition()) return true;
+            ::usleep(500);
+        }
+        return condition();
+    };
+    ASSERT_TRUE(until([&] { return Exists(dir.file("big.bin.sha256")) && !temporaries().empty(); }))
+        << split.errSoFar();
+    ASSERT_EQ(::kill(split.pid(), GetParam().first), 0);
+    ASSERT_TRUE(until([&] { return delivered(split.pid(), GetParam().first); }));
+    ASSERT_EQ(::kill(split.pid(), GetParam().second), 0);
+    const CliResult r = split.Wait();
+
+    EXPECT_EQ(r.status, -1) << "ended by the signal, not by stopping after the split file; " << r.out << r.err;
+    EXPECT_EQ(temporaries(), std::set<std::string>{});
+    EXPECT_FALSE(Exists(dir.file("big.bin.0000")));
+    EXPECT_FALSE(Exists(dir.file("big.bin.0001")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SecondSignalTest,
+                         ::testing::Values(SecondSignalRow{"CtrlCTwice", SIGINT, SIGINT},
+                                           SecondSignalRow{"TermTwice", SIGTERM, SIGTERM},
+                                           SecondSignalRow{"CtrlCThenTerm", SIGINT, SIGTERM}),
+                         RowName());
