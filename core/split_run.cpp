@@ -9,7 +9,10 @@
 #include "core/text_helpers.h"
 
 #include <cerrno>
+#include <cstring>
 #include <optional>
+#include <sys/stat.h>
+#include <vector>
 
 namespace kestrova {
 
@@ -142,12 +145,45 @@ public:
         return why;
     }
 
+    // After a complete split: deletes the split files of an older, longer series of
+    // the same name, which would follow the new ones in `cat NAME.*` or in a join
+    // of copies made without the checksum file. Only regular files of the series'
+    // next names, each its own file (not the source by another name), up to the
+    // first that is missing or is not. Returns the note for the result, or "".
+    std::string removeOlderFiles() {
+        const SeriesNaming naming = PlannedNaming(plan_);
+        const auto source = IdentityOf(plan_.SourcePath);
+        std::vector<std::string> deleted;
+        std::string failure;
+        for (auto i = static_cast<std::int64_t>(record_.fileLengths.size());; ++i) {
+            const std::string name = naming.FileName(i);
+            struct stat st;
+            if (::lstat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || IdentityOf(name) == source) break;
+            try {
+                DeleteFile(name);
+            } catch (const FileError& e) {
+                failure = " '" + EntryName(name) + "', a split file of an older split, could not be deleted (" +
+                          std::strerror(e.code()) + "); delete it before you join copies of these split files.";
+                break;
+            }
+            deleted.push_back(EntryName(name));
+        }
+        return olderFilesNote(deleted) + failure;
+    }
+
 private:
     // The message when the source is no longer as it was at the start, else nothing.
     std::optional<std::string> sourceChange() const {
         const SourceChange change = watch_->Check();
         if (change == SourceChange::None) return std::nullopt;
         return SourceChangedMessage(plan_.SourcePath, change);
+    }
+
+    static std::string olderFilesNote(const std::vector<std::string>& deleted) {
+        if (deleted.empty()) return "";
+        if (deleted.size() == 1) return " 1 split file of an older split, '" + deleted[0] + "', was deleted.";
+        return " " + std::to_string(deleted.size()) + " split files of an older split, '" + deleted.front() +
+               "' to '" + deleted.back() + "', were deleted.";
     }
 
     const SplitPlan& plan_;
@@ -202,8 +238,10 @@ RunResult RunSplit(const SplitPlan& plan, std::int32_t bufferSize, RunHost& host
         return RunResult::Failed;
     }
 
+    const std::string message = stopped ? std::string(kSplitStoppedMessage)
+                                        : kSplitCompleteMessage + run.removeOlderFiles();
     host.ClearInputs();
-    host.ShowMessage(stopped ? kSplitStoppedMessage : kSplitCompleteMessage);
+    host.ShowMessage(message);
     host.CloseWindow();
     return stopped ? RunResult::Stopped : RunResult::Completed;
 }

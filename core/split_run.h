@@ -44,11 +44,14 @@ std::string SourceChangedMessage(const std::string& sourcePath, SourceChange cha
 
 // Writes the plan's split files from its source, reporting progress after each and
 // honouring a stop request before each but the last. Ends by clearing the inputs,
-// showing "Split Complete!" or "Split Stopped!" and closing the window. Returns
-// Completed or Stopped. A source that changed, became shorter or went away before the split's
-// checks of it (before and after each split file, and after the digests) ends it
-// with SourceChangedMessage and Failed, its checksum file still marked incomplete.
-// Any other failure ends the application with kSplitCopyFailedMessage.
+// showing "Split Complete!" or "Split Stopped!" and closing the window; a complete
+// split first deletes the split files of an older, longer series of its name that
+// would follow its own, and says so after "Split Complete!". Returns Completed or
+// Stopped. The source is checked when the split begins, after each split file and
+// after the digests: found changed, shorter or gone, the run shows
+// SourceChangedMessage, closes the window and returns Failed, its checksum file
+// still marked incomplete. Any other failure ends the application with
+// kSplitCopyFailedMessage.
 RunResult RunSplit(const SplitPlan& plan, std::int32_t bufferSize, RunHost& host);
 
 } // namespace kestrova
