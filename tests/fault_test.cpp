@@ -1,5 +1,6 @@
 // Real faults during a split or a join, through the command line and the engine:
 // for each, the message, how the program ends, and exactly what is left on disk.
+#include "core/file_io.h"
 #include "core/join_run.h"
 #include "core/split_planning.h"
 #include "core/split_run.h"
@@ -16,6 +17,7 @@
 #include <csignal>
 #include <functional>
 #include <set>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace kestrova;
@@ -350,3 +352,41 @@ INSTANTIATE_TEST_SUITE_P(Signals, SecondSignalTest,
                                            SecondSignalRow{"TermTwice", SIGTERM, SIGTERM},
                                            SecondSignalRow{"CtrlCThenTerm", SIGINT, SIGTERM}),
                          RowName());
+
+struct InTheWayRow {
+    const char* name;
+    void (*make)(const std::string& path);
+};
+
+class ChecksumNameTakenTest : public FaultTest, public ::testing::WithParamInterface<InTheWayRow> {};
+
+// Something other than a file where the checksum file goes: refused at once, naming
+// it, before anything is written (a FIFO would otherwise keep the split waiting).
+TEST_P(ChecksumNameTakenTest, RefusesTheSplitBeforeWriting) {
+    GetParam().make(dir.file("src.bin.sha256"));
+    const auto before = listing(dir.path());
+    RunningProgram split(KESTROVA_CLI, {"split", "src.bin", "--count", "3"}, dir.path());
+    bool ended = false;
+    for (int i = 0; i < 30000 && !ended; ++i) {
+        ended = split.Exited();
+        if (!ended) ::usleep(1000);
+    }
+    ASSERT_TRUE(ended) << "the split still waits";
+    const CliResult r = split.Wait();
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_EQ(r.err, "File 'src.bin.sha256' is not a regular file (it is a device, a pipe or a folder). The split "
+                     "would write the series' checksum file under that name. Move or rename it, then split again.\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(listing(dir.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Things, ChecksumNameTakenTest,
+    ::testing::Values(InTheWayRow{"Fifo", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); }},
+                      InTheWayRow{"LinkToAFifo",
+                                  [](const std::string& path) {
+                                      ASSERT_EQ(::mkfifo((path + ".fifo").c_str(), 0644), 0);
+                                      std::filesystem::create_symlink(EntryName(path) + ".fifo", path);
+                                  }},
+                      InTheWayRow{"Folder", [](const std::string& path) { std::filesystem::create_directory(path); }}),
+    RowName());
