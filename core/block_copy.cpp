@@ -38,7 +38,8 @@ int ProgressPercent(std::int64_t done, double count) {
 
 FileEndedEarly::FileEndedEarly(const std::string& path)
     : FileError("read all of", path, ENODATA),
-      text_("cannot read all of '" + path + "': it ended early, made shorter while it was copied") {}
+      text_("cannot read all of '" + path +
+            "': it ended early, made shorter while it was copied") {}
 
 namespace {
 

@@ -101,11 +101,12 @@ public:
         std::optional<std::string> why;
         guard_.Run([&] {
             try {
-                CopyRangeToFile(plan_.SourcePath, name, start + 1, start + length, bufferSize_,
-                                [&](std::int64_t done) {
-                                    host_.ReportBytes({done, length, start + done, record_.sourceLength});
-                                },
-                                tag_);
+                CopyRangeToFile(
+                    plan_.SourcePath, name, start + 1, start + length, bufferSize_,
+                    [&](std::int64_t done) {
+                        host_.ReportBytes({done, length, start + done, record_.sourceLength});
+                    },
+                    tag_);
             } catch (const FileError&) {
                 // A source cut shorter or taken away fails its copy: the change is the reason.
                 if ((why = sourceChange())) return;
@@ -117,7 +118,9 @@ public:
             guard_.parts->Add(start, length);
             guard_.parts->EndPart();
         });
-        if (!why) host_.ReportProgress(ProgressText(i + 1, plan_.PartCount), ProgressPercent(i + 1, plan_.PartCount));
+        if (!why)
+            host_.ReportProgress(ProgressText(i + 1, plan_.PartCount),
+                                 ProgressPercent(i + 1, plan_.PartCount));
         return why;
     }
 
@@ -158,12 +161,16 @@ public:
         for (auto i = static_cast<std::int64_t>(record_.fileLengths.size());; ++i) {
             const std::string name = naming.FileName(i);
             struct stat st;
-            if (::lstat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || IdentityOf(name) == source) break;
+            if (::lstat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+                IdentityOf(name) == source)
+                break;
             try {
                 DeleteFile(name);
             } catch (const FileError& e) {
-                failure = " '" + EntryName(name) + "', a split file of an older split, could not be deleted (" +
-                          std::strerror(e.code()) + "); delete it before you join copies of these split files.";
+                failure = " '" + EntryName(name) +
+                          "', a split file of an older split, could not be deleted (" +
+                          std::strerror(e.code()) +
+                          "); delete it before you join copies of these split files.";
                 break;
             }
             deleted.push_back(EntryName(name));
@@ -181,9 +188,10 @@ private:
 
     static std::string olderFilesNote(const std::vector<std::string>& deleted) {
         if (deleted.empty()) return "";
-        if (deleted.size() == 1) return " 1 split file of an older split, '" + deleted[0] + "', was deleted.";
-        return " " + std::to_string(deleted.size()) + " split files of an older split, '" + deleted.front() +
-               "' to '" + deleted.back() + "', were deleted.";
+        if (deleted.size() == 1)
+            return " 1 split file of an older split, '" + deleted[0] + "', was deleted.";
+        return " " + std::to_string(deleted.size()) + " split files of an older split, '" +
+               deleted.front() + "' to '" + deleted.back() + "', were deleted.";
     }
 
     const SplitPlan& plan_;
@@ -203,7 +211,8 @@ std::string SourceChangedMessage(const std::string& sourcePath, SourceChange cha
                        : change == SourceChange::Shorter ? "became shorter"
                                                          : "changed";
     return "File '" + sourcePath + "' " + what +
-           " while it was being split; the split did not complete. Split it again when nothing writes to the file.";
+           " while it was being split; the split did not complete. Split it again when nothing "
+           "writes to the file.";
 }
 
 RunResult RunSplit(const SplitPlan& plan, std::int32_t bufferSize, RunHost& host) {
