@@ -1,5 +1,6 @@
-// The signals kestrova-cli handles: Ctrl-C and SIGTERM ask a run to stop, and a
-// closed pipe is an error of the write, not the end of the program.
+// The signals kestrova-cli handles: Ctrl-C and SIGTERM ask a run to stop, a
+// second one ends it at once, and a closed pipe is an error of the write, not
+// the end of the program.
 #pragma once
 
 namespace kestrova {
@@ -8,8 +9,10 @@ namespace kestrova {
 // EPIPE instead of killing a run midway.
 void IgnoreBrokenPipes();
 
-// From now on the first SIGINT or SIGTERM only sets the stop request; the
-// handler then removes itself, so a second one ends the program the usual way.
+// From now on the first SIGINT or SIGTERM only sets the stop request; a second
+// one deletes the temporary file being written (see PublishTemporary) and ends the
+// program as the signal's default action does. The lock file stays; the system
+// lets go of the lock as the program ends.
 void CatchStopSignals();
 
 // True once SIGINT or SIGTERM has arrived after CatchStopSignals.

@@ -2,6 +2,7 @@
 
 #include "core/file_io.h"
 #include "core/page_buffer.h"
+#include "core/published_temporary.h"
 #include "core/text_helpers.h"
 
 #include <cerrno>
@@ -35,6 +36,11 @@ int ProgressPercent(std::int64_t done, double count) {
     return static_cast<int>(RoundHalfEven(static_cast<double>(done) / count * 100));
 }
 
+FileEndedEarly::FileEndedEarly(const std::string& path)
+    : FileError("read all of", path, ENODATA),
+      text_("cannot read all of '" + path +
+            "': it ended early, made shorter while it was copied") {}
+
 namespace {
 
 // Moves `n` bytes from the input's offset to the output's offset. The kernel copies
@@ -56,7 +62,7 @@ void copyBytes(File& in, File& out, std::int64_t n, const PageBuffer& buffer, co
     std::int64_t sinceReport = 0;
     while (done < n) {
         const auto chunk = static_cast<std::size_t>(n - done < whole ? n - done : whole);
-        if (in.ReadFull(buffer.data(), chunk) != chunk) throw FileError("read all of", in.path(), EIO);
+        if (in.ReadFull(buffer.data(), chunk) != chunk) throw FileEndedEarly(in.path());
         out.WriteAll(buffer.data(), chunk);
         done += static_cast<std::int64_t>(chunk);
         sinceReport += static_cast<std::int64_t>(chunk);
@@ -99,9 +105,14 @@ void CopyRangeToFile(const std::string& sourcePath, const std::string& splitPath
     const FileStamp from = source.Stamp();
     if (const auto there = IdentityOf(splitPath); there && there->device == from.device && there->inode == from.inode)
         throw FileError("copy onto itself", sourcePath, EINVAL);
+    // Published before it exists, for a program that must end at once to delete it;
+    // withdrawn last, once it is renamed or deleted.
+    struct Withdraw {
+        ~Withdraw() { WithdrawTemporary(); }
+    } withdraw;
     // A new file under a name of its own: an older file or link of the split file's
     // name is replaced whole, never written through.
-    File split = File::CreateTemporaryBeside(splitPath, tag);
+    File split = File::CreateTemporaryBeside(splitPath, tag, PublishTemporary);
     const std::string temporaryName = split.path();
     TemporaryFile temporary(temporaryName);
     try {

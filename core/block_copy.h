@@ -3,6 +3,8 @@
 // reaches the window (or console) that runs it.
 #pragma once
 
+#include "core/file_io.h"
+
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -91,6 +93,16 @@ std::int64_t JoinCopy(const std::string& splitPath, const std::string& outputPat
 inline constexpr std::int64_t kCopyPiece = 16 << 20;
 using BytesMoved = std::function<void(std::int64_t)>;
 struct FileStamp;
+// What the copies throw when the file they read ends before the bytes they were
+// to copy: another program made it shorter after it was measured.
+class FileEndedEarly : public FileError {
+public:
+    explicit FileEndedEarly(const std::string& path);
+    const char* what() const noexcept override { return text_.c_str(); }
+
+private:
+    std::string text_;
+};
 // Writes the split file under a temporary name tagged `tag` (see CreateTemporaryBeside)
 // and gives it its name only when it is whole, replacing any file or link of that
 // name; its writing to disk is started, not waited for.

@@ -86,7 +86,8 @@ std::string EntryName(const std::string& path) { return path.substr(path.rfind('
 
 std::string TemporaryPrefix(const std::string& tag) { return ".kestrova-" + (tag.empty() ? "" : tag + "-"); }
 
-File File::CreateTemporaryBeside(const std::string& path, const std::string& tag) {
+File File::CreateTemporaryBeside(const std::string& path, const std::string& tag,
+                                 void (*naming)(const std::string&) noexcept) {
     static const char digits[] = "0123456789abcdef";
     for (int attempt = 0;; ++attempt) {
         unsigned char random[8];
@@ -97,6 +98,7 @@ File File::CreateTemporaryBeside(const std::string& path, const std::string& tag
             name += digits[r & 15];
         }
         name += ".tmp";
+        if (naming) naming(name);
         int fd;
         do {
             fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);

@@ -51,8 +51,10 @@ public:
     static File OpenFolder(const std::string& path);
     // Creates a new, empty file for reading and writing in the folder of `path`,
     // under the hidden name TemporaryPrefix(tag) + a part no one can have guessed +
-    // ".tmp", never through an existing name or link.
-    static File CreateTemporaryBeside(const std::string& path, const std::string& tag = "");
+    // ".tmp", never through an existing name or link. `naming`, when given, is told
+    // each name just before the file is created under it.
+    static File CreateTemporaryBeside(const std::string& path, const std::string& tag = "",
+                                      void (*naming)(const std::string&) noexcept = nullptr);
     // Opens an existing regular file for reading and writing, never through a link
     // (ELOOP) and never waiting on a FIFO; anything but a regular file is EINVAL.
     static File OpenExistingRegular(const std::string& path);

@@ -73,6 +73,11 @@ std::optional<std::string> splitFileThatIsSource(const SplitPlan& p, const std::
 std::optional<std::string> foreignChecksumFile(const SplitPlan& p) {
     const std::string path = ChecksumFileName(p.PartBaseName);
     if (!NameTaken(path)) return std::nullopt;
+    // Asked before opening: opening a FIFO would wait for a writer, before the
+    // split had said anything.
+    if (const auto why = SpecialFileRefusal("File", path))
+        return *why + " The split would write the series' checksum file under that name. "
+                      "Move or rename it, then split again.";
     try {
         if (WrittenBySplit(ReadSmallFile(path, kMaxChecksumFileBytes))) return std::nullopt;
     } catch (const FileError&) {

@@ -5,9 +5,14 @@
 #include "core/series_checksums.h"
 #include "core/run_guard.h"
 #include "core/series_guard.h"
+#include "core/source_watch.h"
 #include "core/text_helpers.h"
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
+#include <sys/stat.h>
+#include <vector>
 
 namespace kestrova {
 
@@ -47,6 +52,8 @@ SeriesRecord plannedRecord(const SplitPlan& plan) {
 }
 
 // One split run: the copies, the series' checksum file, and the digests that fill it.
+// A step that finds the source changed returns the message saying so; any other
+// failure ends the application through the guard.
 class SplitRun {
 public:
     SplitRun(const SplitPlan& plan, std::int32_t bufferSize, RunHost& host)
@@ -62,59 +69,151 @@ public:
         return std::nullopt;
     }
 
-    // The checksum file, marked incomplete, comes first: a series stopped or
-    // failed part-way is then known as such.
-    void begin() {
+    // Notes the source's state before anything reads it, then writes the checksum
+    // file marked incomplete: a series stopped or failed part-way is then known as
+    // such. A source gone or shorter than planned fails here, before anything is written.
+    std::optional<std::string> begin() {
+        std::optional<std::string> why;
         guard_.Run([&] {
+            try {
+                watch_.emplace(plan_.SourcePath);
+            } catch (const FileError& e) {
+                if (e.code() != ENOENT) throw;
+                why = SourceChangedMessage(plan_.SourcePath, SourceChange::Gone);
+                return;
+            }
+            if (watch_->first().length < record_.sourceLength) {
+                why = SourceChangedMessage(plan_.SourcePath, SourceChange::Shorter);
+                return;
+            }
             ReplaceFileWithText(checksumPath_, ChecksumFileText(record_), tag_);
             guard_.whole.emplace(plan_.SourcePath);
             guard_.whole->Add(0, record_.sourceLength);
             guard_.parts.emplace(plan_.SourcePath);
         });
+        return why;
     }
 
-    void copyPart(std::int64_t i) {
+    std::optional<std::string> copyPart(std::int64_t i) {
         const std::string name = SplitFileName(plan_, i);
         const std::int64_t start = PartBoundary(plan_, i);
         const std::int64_t length = record_.fileLengths[static_cast<std::size_t>(i)];
+        std::optional<std::string> why;
         guard_.Run([&] {
-            CopyRangeToFile(plan_.SourcePath, name, start + 1, start + length, bufferSize_,
-                            [&](std::int64_t done) {
-                                host_.ReportBytes({done, length, start + done, record_.sourceLength});
-                            },
-                            tag_);
+            try {
+                CopyRangeToFile(
+                    plan_.SourcePath, name, start + 1, start + length, bufferSize_,
+                    [&](std::int64_t done) {
+                        host_.ReportBytes({done, length, start + done, record_.sourceLength});
+                    },
+                    tag_);
+            } catch (const FileError&) {
+                // A source cut shorter or taken away fails its copy: the change is the reason.
+                if ((why = sourceChange())) return;
+                throw;
+            }
+            if ((why = sourceChange())) return;
             // Each split file's bytes are digested from the source, which is in
             // memory now, while the next one is copied.
             guard_.parts->Add(start, length);
             guard_.parts->EndPart();
         });
-        host_.ReportProgress(ProgressText(i + 1, plan_.PartCount), ProgressPercent(i + 1, plan_.PartCount));
+        if (!why)
+            host_.ReportProgress(ProgressText(i + 1, plan_.PartCount),
+                                 ProgressPercent(i + 1, plan_.PartCount));
+        return why;
     }
 
-    // Every split file is written: once they are on the disk, the checksum file is
-    // replaced by the complete one, and its folder (their names too) flushed.
-    void complete() {
+    // Every split file is written: once they are on the disk, and the source is
+    // still as it was when the first copy began, the checksum file is replaced by
+    // the complete one, and its folder (their names too) flushed.
+    std::optional<std::string> complete() {
+        std::optional<std::string> why;
         guard_.Run([&] {
             const auto count = static_cast<std::int64_t>(record_.fileLengths.size());
             for (std::int64_t i = 0; i < count; ++i) File::OpenRead(SplitFileName(plan_, i)).SyncData();
-            record_.fileHashes = guard_.parts->FinishParts();
-            record_.sourceHash = guard_.whole->Finish();
+            try {
+                record_.fileHashes = guard_.parts->FinishParts();
+                record_.sourceHash = guard_.whole->Finish();
+            } catch (const FileError&) {
+                if ((why = sourceChange())) return;
+                throw;
+            }
+            // The digests read the source after the copies: both read the bytes that
+            // were there at the start only if it is still the same file, unchanged.
+            if ((why = sourceChange())) return;
             record_.complete = true;
             ReplaceFileWithText(checksumPath_, ChecksumFileText(record_), tag_);
         });
+        return why;
+    }
+
+    // After a complete split: deletes the split files of an older, longer series of
+    // the same name, which would follow the new ones in `cat NAME.*` or in a join
+    // of copies made without the checksum file. Only regular files of the series'
+    // next names, each its own file (not the source by another name), up to the
+    // first that is missing or is not. Returns the note for the result, or "".
+    std::string removeOlderFiles() {
+        const SeriesNaming naming = PlannedNaming(plan_);
+        const auto source = IdentityOf(plan_.SourcePath);
+        std::vector<std::string> deleted;
+        std::string failure;
+        for (auto i = static_cast<std::int64_t>(record_.fileLengths.size());; ++i) {
+            const std::string name = naming.FileName(i);
+            struct stat st;
+            if (::lstat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+                IdentityOf(name) == source)
+                break;
+            try {
+                DeleteFile(name);
+            } catch (const FileError& e) {
+                failure = " '" + EntryName(name) +
+                          "', a split file of an older split, could not be deleted (" +
+                          std::strerror(e.code()) +
+                          "); delete it before you join copies of these split files.";
+                break;
+            }
+            deleted.push_back(EntryName(name));
+        }
+        return olderFilesNote(deleted) + failure;
     }
 
 private:
+    // The message when the source is no longer as it was at the start, else nothing.
+    std::optional<std::string> sourceChange() const {
+        const SourceChange change = watch_->Check();
+        if (change == SourceChange::None) return std::nullopt;
+        return SourceChangedMessage(plan_.SourcePath, change);
+    }
+
+    static std::string olderFilesNote(const std::vector<std::string>& deleted) {
+        if (deleted.empty()) return "";
+        if (deleted.size() == 1)
+            return " 1 split file of an older split, '" + deleted[0] + "', was deleted.";
+        return " " + std::to_string(deleted.size()) + " split files of an older split, '" +
+               deleted.front() + "' to '" + deleted.back() + "', were deleted.";
+    }
+
     const SplitPlan& plan_;
     const std::int32_t bufferSize_;
     RunHost& host_;
     SeriesRecord record_;
     const std::string checksumPath_;
     const std::string tag_;
+    std::optional<SourceWatch> watch_;
     RunGuard guard_;
 };
 
 } // namespace
+
+std::string SourceChangedMessage(const std::string& sourcePath, SourceChange change) {
+    const char* what = change == SourceChange::Gone      ? "was moved or deleted"
+                       : change == SourceChange::Shorter ? "became shorter"
+                                                         : "changed";
+    return "File '" + sourcePath + "' " + what +
+           " while it was being split; the split did not complete. Split it again when nothing "
+           "writes to the file.";
+}
 
 RunResult RunSplit(const SplitPlan& plan, std::int32_t bufferSize, RunHost& host) {
     SplitRun run(plan, bufferSize, host);
@@ -124,6 +223,7 @@ RunResult RunSplit(const SplitPlan& plan, std::int32_t bufferSize, RunHost& host
         return RunResult::Refused;
     }
     bool stopped = false;
+    std::optional<std::string> failure;
     std::int64_t i = 0;
     // Files 0 to N-2 may be stopped before; the last one is always written once
     // the one before it was.
@@ -132,19 +232,25 @@ RunResult RunSplit(const SplitPlan& plan, std::int32_t bufferSize, RunHost& host
             stopped = true;
             break;
         }
-        if (i == 0) run.begin();
-        run.copyPart(i);
+        if (i == 0 && (failure = run.begin())) break;
+        if ((failure = run.copyPart(i))) break;
         ++i;
         host.YieldToEvents();
     } while (plan.PartCount - 1 > static_cast<double>(i));
 
-    if (!stopped) {
-        run.copyPart(i);
-        run.complete();
+    if (!stopped && !failure) failure = run.copyPart(i);
+    if (!stopped && !failure) failure = run.complete();
+    if (failure) {
+        // The checksum file still says the split did not complete: no join takes it.
+        host.ShowMessage(*failure);
+        host.CloseWindow();
+        return RunResult::Failed;
     }
 
+    const std::string message = stopped ? std::string(kSplitStoppedMessage)
+                                        : kSplitCompleteMessage + run.removeOlderFiles();
     host.ClearInputs();
-    host.ShowMessage(stopped ? kSplitStoppedMessage : kSplitCompleteMessage);
+    host.ShowMessage(message);
     host.CloseWindow();
     return stopped ? RunResult::Stopped : RunResult::Completed;
 }

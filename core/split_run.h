@@ -4,6 +4,7 @@
 
 #include "core/block_copy.h"
 #include "core/series_naming.h"
+#include "core/source_watch.h"
 
 #include <cstdint>
 #include <string>
@@ -38,10 +39,19 @@ std::int64_t PartBoundary(const SplitPlan& plan, std::int64_t index);
 // source's planned length.
 std::int64_t PartLength(const SplitPlan& plan, std::int64_t index);
 
+// The message of a split that found its source not as it was when it began.
+std::string SourceChangedMessage(const std::string& sourcePath, SourceChange change);
+
 // Writes the plan's split files from its source, reporting progress after each and
 // honouring a stop request before each but the last. Ends by clearing the inputs,
-// showing "Split Complete!" or "Split Stopped!" and closing the window. A failed
-// copy ends the application inside SplitCopy. Returns Completed or Stopped.
+// showing "Split Complete!" or "Split Stopped!" and closing the window; a complete
+// split first deletes the split files of an older, longer series of its name that
+// would follow its own, and says so after "Split Complete!". Returns Completed or
+// Stopped. The source is checked when the split begins, after each split file and
+// after the digests: found changed, shorter or gone, the run shows
+// SourceChangedMessage, closes the window and returns Failed, its checksum file
+// still marked incomplete. Any other failure ends the application with
+// kSplitCopyFailedMessage.
 RunResult RunSplit(const SplitPlan& plan, std::int32_t bufferSize, RunHost& host);
 
 } // namespace kestrova

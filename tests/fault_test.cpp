@@ -1,5 +1,6 @@
 // Real faults during a split or a join, through the command line and the engine:
 // for each, the message, how the program ends, and exactly what is left on disk.
+#include "core/file_io.h"
 #include "core/join_run.h"
 #include "core/split_planning.h"
 #include "core/split_run.h"
@@ -14,8 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
+#include <functional>
 #include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kestrova;
 using namespace kestrova::testing;
@@ -357,3 +362,98 @@ TEST_F(FaultTest, QuotaReportedOnlyAtCloseEndsTheSplit) {
     EXPECT_FALSE(Exists(net + "src.bin.0002"));
     EXPECT_EQ(ReadFile(source), bytes);
 }
+
+struct SecondSignalRow {
+    const char* name;
+    int first;
+    int second;
+};
+
+class SecondSignalTest : public FaultTest, public ::testing::WithParamInterface<SecondSignalRow> {
+protected:
+    // The hidden temporary files in the folder: split files not yet whole.
+    std::set<std::string> temporaries() {
+        std::set<std::string> names;
+        for (const auto& name : listing(dir.path()))
+            if (name.starts_with(".kestrova-") && name.ends_with(".tmp")) names.insert(name);
+        return names;
+    }
+    // True once the signal sent to the process is no longer pending: its handler has started.
+    static bool delivered(pid_t pid, int signal) {
+        const std::string status = ReadFile("/proc/" + std::to_string(pid) + "/status");
+        const auto at = status.find("ShdPnd:");
+        if (at == std::string::npos) return true;
+        const unsigned long long pending = std::stoull(status.substr(at + 7), nullptr, 16);
+        return (pending & (1ULL << (signal - 1))) == 0;
+    }
+};
+
+// A second Ctrl-C or SIGTERM ends a split at once, in the middle of a split file of
+// gigabytes: that file goes with it, not left under its temporary name.
+TEST_P(SecondSignalTest, EndsTheSplitTakingItsTemporaryFileAlong) {
+    MakeSparseFile(dir.file("big.bin"), std::int64_t{4} << 30);
+    RunningProgram split(KESTROVA_CLI, {"split", "big.bin", "--count", "2", "--speed", "1x", "--quiet"}, dir.path());
+    // The checksum file comes first, then the first split file's temporary file.
+    const auto until = [&](const std::function<bool()>& condition) {
+        for (int i = 0; i < 60000 && !split.Exited(); ++i) {
+            if (condition()) return true;
+            ::usleep(500);
+        }
+        return condition();
+    };
+    ASSERT_TRUE(until([&] { return Exists(dir.file("big.bin.sha256")) && !temporaries().empty(); }))
+        << split.errSoFar();
+    ASSERT_EQ(::kill(split.pid(), GetParam().first), 0);
+    ASSERT_TRUE(until([&] { return delivered(split.pid(), GetParam().first); }));
+    ASSERT_EQ(::kill(split.pid(), GetParam().second), 0);
+    const CliResult r = split.Wait();
+
+    EXPECT_EQ(r.status, -1) << "ended by the signal, not by stopping after the split file; " << r.out << r.err;
+    EXPECT_EQ(temporaries(), std::set<std::string>{});
+    EXPECT_FALSE(Exists(dir.file("big.bin.0000")));
+    EXPECT_FALSE(Exists(dir.file("big.bin.0001")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SecondSignalTest,
+                         ::testing::Values(SecondSignalRow{"CtrlCTwice", SIGINT, SIGINT},
+                                           SecondSignalRow{"TermTwice", SIGTERM, SIGTERM},
+                                           SecondSignalRow{"CtrlCThenTerm", SIGINT, SIGTERM}),
+                         RowName());
+
+struct InTheWayRow {
+    const char* name;
+    void (*make)(const std::string& path);
+};
+
+class ChecksumNameTakenTest : public FaultTest, public ::testing::WithParamInterface<InTheWayRow> {};
+
+// Something other than a file where the checksum file goes: refused at once, naming
+// it, before anything is written (a FIFO would otherwise keep the split waiting).
+TEST_P(ChecksumNameTakenTest, RefusesTheSplitBeforeWriting) {
+    GetParam().make(dir.file("src.bin.sha256"));
+    const auto before = listing(dir.path());
+    RunningProgram split(KESTROVA_CLI, {"split", "src.bin", "--count", "3"}, dir.path());
+    bool ended = false;
+    for (int i = 0; i < 30000 && !ended; ++i) {
+        ended = split.Exited();
+        if (!ended) ::usleep(1000);
+    }
+    ASSERT_TRUE(ended) << "the split still waits";
+    const CliResult r = split.Wait();
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_EQ(r.err, "File 'src.bin.sha256' is not a regular file (it is a device, a pipe or a folder). The split "
+                     "would write the series' checksum file under that name. Move or rename it, then split again.\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(listing(dir.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Things, ChecksumNameTakenTest,
+    ::testing::Values(InTheWayRow{"Fifo", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); }},
+                      InTheWayRow{"LinkToAFifo",
+                                  [](const std::string& path) {
+                                      ASSERT_EQ(::mkfifo((path + ".fifo").c_str(), 0644), 0);
+                                      std::filesystem::create_symlink(EntryName(path) + ".fifo", path);
+                                  }},
+                      InTheWayRow{"Folder", [](const std::string& path) { std::filesystem::create_directory(path); }}),
+    RowName());

@@ -1,10 +1,16 @@
 #include "core/split_run.h"
+#include "core/series_checksums.h"
+#include "tests/support/locked.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/temp_dir.h"
 
 #include "tests/support/row_name.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <unistd.h>
 
 using namespace kestrova;
 using namespace kestrova::testing;
@@ -129,14 +135,117 @@ TEST_F(SplitRunTest, LastFileEndsAtPlannedLengthEvenIfSourceGrew) {
     EXPECT_EQ(ReadFile(part(2)), bytes.substr(20));
 }
 
-TEST_F(SplitRunTest, SourceThatShrankIsACopyFailure) {
+// Shorter than planned: the split says so, not that a read failed, and writes nothing.
+TEST_F(SplitRunTest, SourceThatShrankFailsNamingIt) {
     SplitPlan plan = planFor(25, 3, 10);
     WriteFile(source, bytes.substr(0, 15));
-    EXPECT_THROW(run(plan), ApplicationEnded);
-    EXPECT_EQ(host.messages, std::vector<std::string>{kSplitCopyFailedMessage});
+    EXPECT_EQ(RunSplit(plan, SpeedBufferSize("1x"), host), RunResult::Failed);
+    EXPECT_EQ(host.messages, std::vector<std::string>{SourceChangedMessage(source, SourceChange::Shorter)});
+    EXPECT_FALSE(Exists(part(0)));
+    EXPECT_FALSE(Exists(ChecksumFileName(base)));
 }
 
 TEST(SplitFileNameTest, IndexWithAtLeastFourDigits) {
     EXPECT_EQ(SplitFileName("/d/movie.avi", 0), "/d/movie.avi.0000");
     EXPECT_EQ(SplitFileName("/d/movie.avi", 10000), "/d/movie.avi.10000");
+}
+
+// An older, longer series of the same name: once the new one is complete, its
+// split files beyond the new ones go, so that `cat out.avi.0*` or a join of copies
+// gives the new file. Only regular files of the series' next names, each not the
+// source itself, up to the first missing one.
+struct OlderSeriesRow {
+    const char* name;
+    Numbering numbering;
+    void (*meddle)(const SeriesNaming& naming, const std::string& source); // after the older split
+    std::vector<std::int64_t> kept;                                         // older positions still there
+    const char* note;
+};
+
+class OlderSeriesTest : public SplitRunTest, public ::testing::WithParamInterface<OlderSeriesRow> {};
+
+TEST_P(OlderSeriesTest, ItsLaterSplitFilesGoOnceTheNewSeriesIsComplete) {
+    const OlderSeriesRow& row = GetParam();
+    SplitPlan older = planFor(50, 5, 10);
+    older.PartNumbering = row.numbering;
+    run(older);
+    const SeriesNaming naming = PlannedNaming(older);
+    if (row.meddle) row.meddle(naming, source);
+    host = RecordingHost();
+
+    SplitPlan newer = planFor(30, 3, 10);
+    newer.PartNumbering = row.numbering;
+    run(newer);
+
+    EXPECT_EQ(host.messages, std::vector<std::string>{std::string(kSplitCompleteMessage) + row.note});
+    EXPECT_EQ(ReadFile(naming.FileName(0)) + ReadFile(naming.FileName(1)) + ReadFile(naming.FileName(2)), bytes);
+    for (std::int64_t i = 3; i < 6; ++i) {
+        const bool kept = std::find(row.kept.begin(), row.kept.end(), i) != row.kept.end();
+        EXPECT_EQ(std::filesystem::symlink_status(naming.FileName(i)).type() != std::filesystem::file_type::not_found,
+                  kept)
+            << naming.FileName(i);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Older, OlderSeriesTest,
+    ::testing::Values(
+        OlderSeriesRow{"FourDigits", Numbering::FourDigits, nullptr, {},
+                       " 2 split files of an older split, 'out.avi.0003' to 'out.avi.0004', were deleted."},
+        OlderSeriesRow{"ThreeDigits", Numbering::ThreeDigits, nullptr, {},
+                       " 2 split files of an older split, 'out.avi.004' to 'out.avi.005', were deleted."},
+        OlderSeriesRow{"StopsAtTheFirstMissing", Numbering::FourDigits,
+                       [](const SeriesNaming& n, const std::string&) {
+                           std::filesystem::remove(n.FileName(4));
+                           WriteFile(n.FileName(5), "not next");
+                       },
+                       {5},
+                       " 1 split file of an older split, 'out.avi.0003', was deleted."},
+        OlderSeriesRow{"StopsAtALink", Numbering::FourDigits,
+                       [](const SeriesNaming& n, const std::string& source) {
+                           std::filesystem::remove(n.FileName(3));
+                           std::filesystem::create_symlink(source, n.FileName(3));
+                       },
+                       {3, 4},
+                       ""},
+        OlderSeriesRow{"StopsAtAFolder", Numbering::ThreeDigits,
+                       [](const SeriesNaming& n, const std::string&) {
+                           std::filesystem::remove(n.FileName(3));
+                           std::filesystem::create_directory(n.FileName(3));
+                       },
+                       {3, 4},
+                       ""},
+        OlderSeriesRow{"StopsAtTheSourceByAnotherName", Numbering::FourDigits,
+                       [](const SeriesNaming& n, const std::string& source) {
+                           std::filesystem::remove(n.FileName(3));
+                           std::filesystem::create_hard_link(source, n.FileName(3));
+                       },
+                       {3, 4},
+                       ""}),
+    kestrova::testing::RowName());
+
+// Only a complete split replaces a series: a stopped one leaves the older files.
+TEST_F(SplitRunTest, StoppedSplitKeepsTheOlderSeriesFiles) {
+    run(planFor(50, 5, 10));
+    host = RecordingHost();
+    host.stopAfterYields = 1;
+    run(planFor(30, 3, 10));
+    EXPECT_EQ(host.messages, std::vector<std::string>{kSplitStoppedMessage});
+    for (std::int64_t i = 1; i < 5; ++i) EXPECT_TRUE(Exists(part(i))) << i;
+}
+
+// One that cannot be deleted is named, with what to do; the split is complete all the same.
+TEST_F(SplitRunTest, OlderSplitFileThatCannotBeDeletedIsNamed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can make a file that cannot be deleted";
+    run(planFor(50, 5, 10));
+    host = RecordingHost();
+    Locked lock(part(4));
+    if (!lock.active()) GTEST_SKIP() << "no way to lock a file here";
+    EXPECT_EQ(RunSplit(planFor(30, 3, 10), SpeedBufferSize("1x"), host), RunResult::Completed);
+    EXPECT_EQ(host.messages, std::vector<std::string>{
+                                 "Split Complete! 1 split file of an older split, 'out.avi.0003', was deleted. "
+                                 "'out.avi.0004', a split file of an older split, could not be deleted (Operation "
+                                 "not permitted); delete it before you join copies of these split files."});
+    EXPECT_FALSE(Exists(part(3)));
+    EXPECT_TRUE(Exists(part(4)));
 }

@@ -329,10 +329,11 @@ TEST_F(VerifiedSeriesTest, MessagesNameTheDamage) {
         << result.err;
 }
 
+// Copied in after the split (a split itself deletes those it finds).
 TEST_F(VerifiedSeriesTest, StaleHigherIndexOfAnOlderSeriesIsNotJoined) {
+    split();
     WriteFile(part(7), "left over from an older, longer series");
     WriteFile(part(8), "and another");
-    split();
     EXPECT_EQ(cli({"join", part(0), "--to", dir.file("joined.bin"), "--delete"}), 0) << result.err;
     EXPECT_EQ(ReadFile(dir.file("joined.bin")), bytes);
     EXPECT_TRUE(Exists(part(7)) && Exists(part(8)));

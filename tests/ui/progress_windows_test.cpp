@@ -717,9 +717,14 @@ private slots:
 static int EndOnFailedCopy(const QString& failure, const QString& folder) {
     std::atexit([] { std::puts("exit handlers ran"); });
     Task task(failure.startsWith("split") ? Task::Split : Task::Join, 3, folder);
-    if (failure.endsWith("missing-folder")) task.savefile.setText(task.folder.filePath("gone/movie.avi"));
+    // A folder there when the split is planned, gone when it runs.
+    if (failure.endsWith("missing-folder")) {
+        QDir(task.folder.path()).mkpath("gone");
+        task.savefile.setText(task.folder.filePath("gone/movie.avi"));
+    }
     if (failure.endsWith("unknown-speed")) task.Combo2.setCurrentText("9x");
     auto window = task.NewWindow();
+    if (failure.endsWith("missing-folder")) QDir(task.folder.filePath("gone")).removeRecursively();
     ProgressWindow* shown = window.get();
     DialogWatch<MessageDialog> messages([shown](MessageDialog* dialog) {
         std::printf("message: %s\n", qPrintable(dialog->Label2->text()));

@@ -1,0 +1,22 @@
+// The temporary file a copy is writing, published where a signal handler can
+// read it: a program that must end at once deletes it on its way out instead of
+// leaving it (hundreds of megabytes) for the next run of its series.
+#pragma once
+
+#include <string>
+
+namespace kestrova {
+
+// Publishes `path` as the temporary file being written, one at a time in the
+// process; call it before the file is created. A path longer than the room kept
+// for it (4095 bytes) withdraws the one published instead.
+void PublishTemporary(const std::string& path) noexcept;
+
+// Withdraws the published path: call it once the file has its final name or is gone.
+void WithdrawTemporary() noexcept;
+
+// Deletes the published temporary file, if one is published. Safe in a signal
+// handler, on any thread: it only reads what Publish wrote and calls unlink.
+void DeletePublishedTemporary() noexcept;
+
+} // namespace kestrova
