@@ -1,5 +1,7 @@
 #include "core/joined_file.h"
 
+#include "core/published_temporary.h"
+
 #include <unistd.h>
 
 namespace kestrova {
@@ -7,7 +9,9 @@ namespace kestrova {
 std::string PartialJoinedName(const std::string& outputPath) { return outputPath + ".partial"; }
 
 JoinedFile JoinedFile::Create(const std::string& outputPath, const std::string& tag) {
-    return JoinedFile(File::CreateTemporaryBeside(outputPath, tag), outputPath, State::Temporary);
+    // Published while it has its temporary name, for a program that must end at once
+    // to delete it.
+    return JoinedFile(File::CreateTemporaryBeside(outputPath, tag, PublishTemporary), outputPath, State::Temporary);
 }
 
 JoinedFile JoinedFile::Resume(const std::string& outputPath) {
@@ -20,14 +24,18 @@ JoinedFile::JoinedFile(JoinedFile&& other) noexcept
 }
 
 JoinedFile::~JoinedFile() {
+    if (state_ != State::Temporary) return;
     // Ours alone and worth nothing: its split files are all still there.
-    if (state_ == State::Temporary) (void)::unlink(file_.path().c_str());
+    (void)::unlink(file_.path().c_str());
+    WithdrawTemporary();
 }
 
 void JoinedFile::KeepAsPartial() {
     if (state_ != State::Temporary) return;
     file_.Rename(PartialJoinedName(output_));
     state_ = State::Partial;
+    // It holds the only copy of split files from now on: never deleted on the way out.
+    WithdrawTemporary();
     SyncFolderOf(output_);
 }
 
@@ -35,6 +43,7 @@ void JoinedFile::Finish(bool durable) {
     if (durable) file_.SyncData();
     file_.Rename(output_);
     state_ = State::Done;
+    WithdrawTemporary();
     if (durable) SyncFolderOf(output_);
     file_.Close();
 }
@@ -43,6 +52,7 @@ void JoinedFile::Discard() {
     if (state_ == State::Done) return;
     DeleteFile(file_.path());
     state_ = State::Done;
+    WithdrawTemporary();
 }
 
 } // namespace kestrova

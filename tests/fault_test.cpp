@@ -414,6 +414,32 @@ TEST_P(SecondSignalTest, EndsTheSplitTakingItsTemporaryFileAlong) {
     EXPECT_FALSE(Exists(dir.file("big.bin.0001")));
 }
 
+// The same for a join: the joined file, not yet whole under its temporary name, goes
+// with it, and every split file stays.
+TEST_P(SecondSignalTest, EndsTheJoinTakingItsTemporaryFileAlong) {
+    MakeSparseFile(dir.file("big.bin.0000"), std::int64_t{2} << 30);
+    MakeSparseFile(dir.file("big.bin.0001"), std::int64_t{2} << 30);
+    RunningProgram join(KESTROVA_CLI, {"join", "big.bin.0000", "--speed", "1x", "--quiet"}, dir.path());
+    const auto until = [&](const std::function<bool()>& condition) {
+        for (int i = 0; i < 60000 && !join.Exited(); ++i) {
+            if (condition()) return true;
+            ::usleep(500);
+        }
+        return condition();
+    };
+    ASSERT_TRUE(until([&] { return !temporaries().empty(); })) << join.errSoFar();
+    ASSERT_EQ(::kill(join.pid(), GetParam().first), 0);
+    ASSERT_TRUE(until([&] { return delivered(join.pid(), GetParam().first); }));
+    ASSERT_EQ(::kill(join.pid(), GetParam().second), 0);
+    const CliResult r = join.Wait();
+
+    EXPECT_EQ(r.status, -1) << "ended by the signal, not by stopping after the split file; " << r.out << r.err;
+    EXPECT_EQ(temporaries(), std::set<std::string>{});
+    EXPECT_FALSE(Exists(dir.file("big.bin")));
+    EXPECT_EQ(std::filesystem::file_size(dir.file("big.bin.0000")), std::uintmax_t{2} << 30);
+    EXPECT_EQ(std::filesystem::file_size(dir.file("big.bin.0001")), std::uintmax_t{2} << 30);
+}
+
 INSTANTIATE_TEST_SUITE_P(Signals, SecondSignalTest,
                          ::testing::Values(SecondSignalRow{"CtrlCTwice", SIGINT, SIGINT},
                                            SecondSignalRow{"TermTwice", SIGTERM, SIGTERM},
