@@ -378,6 +378,22 @@ protected:
             if (name.starts_with(".kestrova-") && name.ends_with(".tmp")) names.insert(name);
         return names;
     }
+    // Once `ready` holds, sends the row's first signal and, once that one is being
+    // handled, its second; returns how the program ended.
+    CliResult signalTwice(RunningProgram& program, const std::function<bool()>& ready) {
+        const auto until = [&](const std::function<bool()>& condition) {
+            for (int i = 0; i < 60000 && !program.Exited(); ++i) {
+                if (condition()) return true;
+                ::usleep(500);
+            }
+            return condition();
+        };
+        EXPECT_TRUE(until(ready)) << program.errSoFar();
+        EXPECT_EQ(::kill(program.pid(), GetParam().first), 0);
+        EXPECT_TRUE(until([&] { return delivered(program.pid(), GetParam().first); }));
+        EXPECT_EQ(::kill(program.pid(), GetParam().second), 0);
+        return program.Wait();
+    }
     // True once the signal sent to the process is no longer pending: its handler has started.
     static bool delivered(pid_t pid, int signal) {
         const std::string status = ReadFile("/proc/" + std::to_string(pid) + "/status");
@@ -394,19 +410,8 @@ TEST_P(SecondSignalTest, EndsTheSplitTakingItsTemporaryFileAlong) {
     MakeSparseFile(dir.file("big.bin"), std::int64_t{4} << 30);
     RunningProgram split(KESTROVA_CLI, {"split", "big.bin", "--count", "2", "--speed", "1x", "--quiet"}, dir.path());
     // The checksum file comes first, then the first split file's temporary file.
-    const auto until = [&](const std::function<bool()>& condition) {
-        for (int i = 0; i < 60000 && !split.Exited(); ++i) {
-            if (condition()) return true;
-            ::usleep(500);
-        }
-        return condition();
-    };
-    ASSERT_TRUE(until([&] { return Exists(dir.file("big.bin.sha256")) && !temporaries().empty(); }))
-        << split.errSoFar();
-    ASSERT_EQ(::kill(split.pid(), GetParam().first), 0);
-    ASSERT_TRUE(until([&] { return delivered(split.pid(), GetParam().first); }));
-    ASSERT_EQ(::kill(split.pid(), GetParam().second), 0);
-    const CliResult r = split.Wait();
+    const CliResult r =
+        signalTwice(split, [&] { return Exists(dir.file("big.bin.sha256")) && !temporaries().empty(); });
 
     EXPECT_EQ(r.status, -1) << "ended by the signal, not by stopping after the split file; " << r.out << r.err;
     EXPECT_EQ(temporaries(), std::set<std::string>{});
@@ -420,18 +425,7 @@ TEST_P(SecondSignalTest, EndsTheJoinTakingItsTemporaryFileAlong) {
     MakeSparseFile(dir.file("big.bin.0000"), std::int64_t{2} << 30);
     MakeSparseFile(dir.file("big.bin.0001"), std::int64_t{2} << 30);
     RunningProgram join(KESTROVA_CLI, {"join", "big.bin.0000", "--speed", "1x", "--quiet"}, dir.path());
-    const auto until = [&](const std::function<bool()>& condition) {
-        for (int i = 0; i < 60000 && !join.Exited(); ++i) {
-            if (condition()) return true;
-            ::usleep(500);
-        }
-        return condition();
-    };
-    ASSERT_TRUE(until([&] { return !temporaries().empty(); })) << join.errSoFar();
-    ASSERT_EQ(::kill(join.pid(), GetParam().first), 0);
-    ASSERT_TRUE(until([&] { return delivered(join.pid(), GetParam().first); }));
-    ASSERT_EQ(::kill(join.pid(), GetParam().second), 0);
-    const CliResult r = join.Wait();
+    const CliResult r = signalTwice(join, [&] { return !temporaries().empty(); });
 
     EXPECT_EQ(r.status, -1) << "ended by the signal, not by stopping after the split file; " << r.out << r.err;
     EXPECT_EQ(temporaries(), std::set<std::string>{});
