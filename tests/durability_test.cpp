@@ -313,6 +313,45 @@ TEST_F(JoinWithDelete, ResumeChecksEveryDeletedSplitFileInTheJoinedFile) {
     EXPECT_TRUE(Exists(checksumFile()));
 }
 
+// A join without the delete option that goes on from an unfinished joined file
+// names it only once its bytes are on the disk: it holds the only copy of the split
+// files deleted before. When that wait fails, it keeps its unfinished name, and a
+// later join finishes it.
+TEST_F(JoinWithDelete, ResumedJoinNamesTheJoinedFileOnlyOnceItIsOnTheDisk) {
+    makeSeries(Maker::OwnSplit);
+    {
+        RecordingHost host;
+        host.stopAfterYields = 2;
+        ASSERT_EQ(join(host).result, RunResult::Stopped);
+        ASSERT_FALSE(Exists(part(1)));
+        ASSERT_TRUE(Exists(partial));
+    }
+    const auto joinWithoutDelete = [&](RunHost& host) {
+        return RunJoin(part(0), joined, false, SpeedBufferSize("1x"), host);
+    };
+    {
+        DiskSteps watch([&](const DiskStep& step) {
+            return step.kind == DiskStep::Kind::SyncData && step.path == partial ? EIO : 0;
+        });
+        ExplainingHost host;
+        EXPECT_THROW(joinWithoutDelete(host), ApplicationEnded)
+            << ::testing::PrintToString(host.messages);
+        EXPECT_EQ(host.reasons, std::vector<std::string>{"cannot write to disk '" + partial +
+                                                         "': " + std::strerror(EIO)});
+    }
+    EXPECT_FALSE(Exists(joined)) << "named before its bytes were on the disk";
+    ASSERT_TRUE(Exists(partial));
+    EXPECT_EQ(ReadFile(partial).substr(0, 2 * kSplitLength), bytes.substr(0, 2 * kSplitLength));
+    for (int i = 2; i < kFiles; ++i)
+        EXPECT_EQ(ReadFile(part(i)), partBytes(i)) << part(i);
+
+    RecordingHost again;
+    EXPECT_EQ(joinWithoutDelete(again).result, RunResult::Completed)
+        << ::testing::PrintToString(again.messages);
+    EXPECT_EQ(ReadFile(joined), bytes);
+    EXPECT_FALSE(Exists(partial));
+}
+
 // A split whose last wait for the disk failed has written every split file, but
 // its checksum file says it did not complete: the join trusts none of them.
 TEST_F(JoinWithDelete, SeriesOfASplitThatFailedAtItsEndIsRefused) {
