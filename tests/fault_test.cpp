@@ -425,7 +425,17 @@ TEST_P(SecondSignalTest, EndsTheJoinTakingItsTemporaryFileAlong) {
     MakeSparseFile(dir.file("big.bin.0000"), std::int64_t{2} << 30);
     MakeSparseFile(dir.file("big.bin.0001"), std::int64_t{2} << 30);
     RunningProgram join(KESTROVA_CLI, {"join", "big.bin.0000", "--speed", "1x", "--quiet"}, dir.path());
-    const CliResult r = signalTwice(join, [&] { return !temporaries().empty(); });
+    // The joined file's temporary file exists before the join asks whether to stop
+    // ahead of its first copy: signalled then, it would stop before the second
+    // signal. Once bytes are in it, that copy is under way.
+    const CliResult r = signalTwice(join, [&] {
+        for (const std::string& name : temporaries()) {
+            std::error_code error;
+            const auto size = std::filesystem::file_size(dir.file(name), error);
+            if (!error && size > 0) return true;
+        }
+        return false;
+    });
 
     EXPECT_EQ(r.status, -1) << "ended by the signal, not by stopping after the split file; " << r.out << r.err;
     EXPECT_EQ(temporaries(), std::set<std::string>{});
