@@ -166,6 +166,26 @@ TEST_F(SharedFolderTest, PlantedLinkAtThePartialNameIsRefused) {
     EXPECT_EQ(ListFolder(dir.file("parts")).size(), static_cast<std::size_t>(kParts + 1));
 }
 
+// Another user's file at the joined file's name in a sticky folder cannot be
+// replaced by this user: found before any split file goes, not at the end.
+TEST_F(SharedFolderTest, AnotherUsersJoinedFileInAStickyFolderIsRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "planting as another user needs root";
+    const std::string shared = stickyFolder();
+    const std::string source = shared + "movie.avi";
+    WriteFile(source, RandomBytes(kPart * 2, 12));
+    ASSERT_EQ(asNobody({"sh", "-c", "umask 022 && echo theirs > \"$0\"", shared + "joined"}, dir.path(), "65533").status,
+              0);
+    ASSERT_EQ(asNobody({KESTROVA_CLI, "split", source, "--count", "2"}, dir.path()).status, 0);
+    const std::set<std::string> before = ListFolder(shared);
+    result = asNobody({KESTROVA_CLI, "join", source + ".0000", "--to", shared + "joined", "--delete"}, dir.path());
+    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(result.err, "'" + shared + "joined' can not be replaced (it is locked against changes, or another "
+                          "user's file in a shared folder). Choose another name to save the joined file as. Nothing "
+                          "was joined.\n");
+    EXPECT_EQ(ListFolder(shared), before);
+    EXPECT_EQ(ReadFile(shared + "joined"), "theirs\n");
+}
+
 struct PlantRow {
     const char* name;
     // Puts something at `path` in the sticky folder `shared`, through `test` where
