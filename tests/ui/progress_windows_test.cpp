@@ -647,14 +647,17 @@ private slots:
             const qint64 size = written.isEmpty() ? 0 : written.front().size();
             return watch.bar.isEmpty() && size > 0 && size < partLength;
         };
+        // The run goes on only once the window has both drawn itself and taken the
+        // click, whichever comes last: released earlier, it could finish the file first.
         bool stopClickedWhileCopying = false;
+        bool clicked = false;
         bool paintedWhileCopying = false;
         bool waitingForPaint = false;
         EventSeen paints(&window, QEvent::Paint, [&] {
             if (!waitingForPaint) return;
             paintedWhileCopying = copying();
             waitingForPaint = false;
-            release();
+            if (clicked) release();
         });
         QTimer poll;
         poll.setInterval(1);
@@ -666,6 +669,8 @@ private slots:
             window.update();
             QTest::mouseClick(window.Picture2, Qt::LeftButton);
             stopClickedWhileCopying = copying();
+            clicked = true;
+            if (!waitingForPaint) release();
         });
         poll.start();
 
