@@ -8,7 +8,7 @@ frmJoinMsg::frmJoinMsg(QWidget* parent) : MessageDialog(parent) {}
 
 void frmJoinMsg::ShowMessage(const QString& text, QWidget* parent) {
     frmJoinMsg dialog(parent);
-    dialog.Label2->setText(text);
+    dialog.SetMessage(text);
     dialog.exec();
 }
 

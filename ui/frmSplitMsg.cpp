@@ -8,7 +8,7 @@ frmSplitMsg::frmSplitMsg(QWidget* parent) : MessageDialog(parent) {}
 
 void frmSplitMsg::ShowMessage(const QString& text, QWidget* parent) {
     frmSplitMsg dialog(parent);
-    dialog.Label2->setText(text);
+    dialog.SetMessage(text);
     dialog.exec();
 }
 

@@ -1,8 +1,11 @@
 #include "ui/message_dialog.h"
 
+#include "ui/clickable_label.h"
 #include "ui/hover_button.h"
 
 #include <QLabel>
+#include <QScreen>
+#include <QStyle>
 
 namespace kestrova {
 
@@ -21,6 +24,17 @@ MessageDialog::MessageDialog(QWidget* parent)
     Label3 = OK->highlightCaption;
 
     connect(OK, &HoverButton::clicked, this, &MessageDialog::OK_Click);
+}
+
+void MessageDialog::SetMessage(const QString& text) {
+    Label2->setText(text);
+    const int grow = Label2->heightForWidth(Label2->width()) - Label2->height();
+    if (grow <= 0) return;
+    Label2->resize(Label2->width(), Label2->height() + grow);
+    // The button and its highlight keep their place under the text.
+    for (ClickableLabel* part : {Picture10, Picture2}) part->move(part->x(), part->y() + grow);
+    setFixedSize(width(), height() + grow);
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen()->availableGeometry()));
 }
 
 void MessageDialog::OK_Click() { Unload(); }

@@ -17,6 +17,11 @@ public:
     ClickableLabel* Picture2;
     ClickableLabel* Label3;
 
+    // Shows `text` whole: a text longer than the designed place makes the dialog
+    // taller, its width, colours and button kept. Long paths wrap after their
+    // separators, as the label's word wrap breaks them.
+    void SetMessage(const QString& text);
+
 protected:
     explicit MessageDialog(QWidget* parent);
 

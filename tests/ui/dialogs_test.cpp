@@ -263,6 +263,52 @@ private slots:
         QCOMPARE(message.Label2->geometry(), QRect(17, 60, 280, 54));
     }
 
+    // Messages of any length show whole: the dialog grows downwards, keeping its
+    // width, with the button under the text, and a long path wraps between its
+    // folders instead of running out of the dialog.
+    void longMessageShowsWholeInATallerDialog_data() {
+        QTest::addColumn<QString>("text");
+        const QString deep = "/srv/archive/2026/holidays/camera-originals/rendered-versions/";
+        QTest::newRow("a damaged join with delete")
+            << "Split file '" + deep + "movie.avi.0002' is damaged: its SHA-256 does not match the checksum file "
+                                        "'movie.avi.sha256'. The join stopped; no split file from 'movie.avi.0002' "
+                                        "on was deleted. Split files '" + deep + "movie.avi.0000' to '" + deep +
+                   "movie.avi.0001' are now in '" + deep + "joined.avi.partial'; run the same join again to go on.";
+        QTest::newRow("a folder without room")
+            << "There is not enough free space in '" + deep + deep + "': 1.5 GB are needed and 12 MB are free.";
+    }
+    void longMessageShowsWholeInATallerDialog() {
+        QFETCH(QString, text);
+        frmJoinMsg designed;
+        frmJoinMsg message;
+        message.SetMessage(text);
+        QCOMPARE(message.Label2->text(), text);
+        QCOMPARE(message.width(), designed.width());
+        QVERIFY(message.height() > designed.height());
+        const QRect label = message.Label2->geometry();
+        QCOMPARE(label.topLeft(), designed.Label2->geometry().topLeft());
+        QCOMPARE(label.width(), designed.Label2->width());
+        QVERIFY(message.Label2->heightForWidth(label.width()) <= label.height());
+        // The button keeps its distance below the text and its place from the right.
+        QCOMPARE(message.Picture10->y() - label.bottom(), designed.Picture10->y() - designed.Label2->geometry().bottom());
+        QCOMPARE(message.Picture10->x(), designed.Picture10->x());
+        QVERIFY(message.rect().contains(message.Picture10->geometry()));
+        QVERIFY(message.geometry().height() <= message.screen()->availableGeometry().height());
+        // Every line fits the text's place: the paths wrap after their separators.
+        const QFontMetrics metrics(message.Label2->font());
+        const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+        QVERIFY(metrics.boundingRect(QRect(0, 0, label.width(), 1 << 20), flags, text).width() <= label.width());
+    }
+
+    void shortMessageKeepsTheDesignedDialog() {
+        frmSplitMsg designed;
+        frmSplitMsg message;
+        message.SetMessage("Split Complete!");
+        QCOMPARE(message.size(), designed.size());
+        QCOMPARE(message.Label2->geometry(), designed.Label2->geometry());
+        QCOMPARE(message.Picture10->geometry(), designed.Picture10->geometry());
+    }
+
     void escapeAndCloseDoNothing_data() { AddDialogRows(); }
     void escapeAndCloseDoNothing() {
         QFETCH(QString, dialog);
