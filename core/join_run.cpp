@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <sys/stat.h>
 
@@ -40,22 +39,6 @@ Series discover(const SeriesNaming& naming) {
         series.files.push_back(*identity);
     }
     return series;
-}
-
-// True when the series has a split file after its first missing one. One listing
-// of the folder answers it; where the folder cannot be listed, each possible name
-// is asked for.
-bool laterFileExists(const Series& series) {
-    const auto missing = static_cast<std::int64_t>(series.files.size());
-    std::error_code error;
-    for (std::filesystem::directory_iterator it(FolderOf(series.naming.base()), error), end; !error && it != end; it.increment(error)) {
-        const auto position = series.naming.PositionOf(it->path().filename().string());
-        if (position && *position > missing && PartExists(series.fileName(*position))) return true;
-    }
-    if (!error) return false;
-    for (auto i = missing + 1; i < kMaxSeriesFiles; ++i)
-        if (PartExists(series.fileName(i))) return true;
-    return false;
 }
 
 // What a join will do: which split files it copies, from where, and what it
@@ -90,7 +73,8 @@ const char* const kNothingJoined = " Nothing was joined.";
 std::optional<std::string> plainRefusal(const Series& series) {
     if (series.files.empty())
         return "Split file '" + series.fileName(0) + "' not found." + kNothingJoined;
-    if (series.files.size() < kMaxSeriesFiles && laterFileExists(series))
+    const auto missing = static_cast<std::int64_t>(series.files.size());
+    if (missing < kMaxSeriesFiles && !SplitFilesFrom(series.naming, missing + 1).empty())
         return "Split file '" + series.fileName(static_cast<std::int64_t>(series.files.size())) +
                "' is missing, but later split files exist." + kNothingJoined;
     return std::nullopt;
