@@ -117,6 +117,25 @@ TEST_F(SeriesGuardTest, SeriesInUseIsRefusedBeforeAnythingIsWritten) {
     EXPECT_TRUE(Exists(part(0)));
 }
 
+// What verify asks: a look that sees a run holding the lock, and leaves nothing
+// behind that a run would meet.
+TEST_F(SeriesGuardTest, ALookAtTheLockSeesOnlyARunHoldingIt) {
+    const std::string lockFile = dir.file(".kestrova-" + SeriesTag(source) + "-lock");
+    EXPECT_FALSE(LockedByARun(source));
+    EXPECT_FALSE(Exists(lockFile));
+    {
+        SeriesLock run(source);
+        ASSERT_TRUE(run.held());
+        EXPECT_TRUE(LockedByARun(source));
+        EXPECT_TRUE(LockedByARun(dir.path() + "./f"));
+        EXPECT_FALSE(LockedByARun(dir.file("g")));
+    }
+    // A lock file that a killed run left is no run, and a run still takes it after a look.
+    WriteFile(lockFile, "");
+    EXPECT_FALSE(LockedByARun(source));
+    EXPECT_TRUE(SeriesLock(source).held());
+}
+
 TEST_F(SeriesGuardTest, LockOfAnotherSeriesInTheFolderDoesNotMatter) {
     SeriesLock other(dir.file("g"));
     ASSERT_TRUE(other.held());
