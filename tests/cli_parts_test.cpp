@@ -193,6 +193,31 @@ TEST(ProgressMeterTest, AnUnknownCountShowsOnlyTheFileUnderWay) {
               "1 33% 1024KB of 3MB 17.07KB/s 2:00 left");
 }
 
+// Cut to the terminal, a line loses whole fields from its end: a number cut short
+// would read as another one.
+TEST(ProgressMeterTest, FitsTheTerminalByWholeFields) {
+    const Clock::time_point t0{};
+    struct Row {
+        std::size_t columns;
+        const char* line;
+    };
+    const char* const whole = "1/4 50% 50MB of 100MB 25MB/s 2s left"; // 36 characters
+    for (const Row& row :
+         {Row{0, whole}, Row{80, whole}, Row{37, whole}, Row{36, "1/4 50% 50MB of 100MB 25MB/s"},
+          Row{29, "1/4 50% 50MB of 100MB 25MB/s"}, Row{28, "1/4 50% 50MB of 100MB"},
+          Row{22, "1/4 50% 50MB of 100MB"}, Row{21, "1/4 50%"}, Row{8, "1/4 50%"}, Row{7, "1/4"},
+          Row{4, "1/4"}, Row{3, ""}, Row{1, ""}}) {
+        ProgressMeter meter(t0, 4);
+        EXPECT_EQ(
+            meter.Bytes(bytes(50 * kMiB, 100 * kMiB), t0 + std::chrono::seconds(2), row.columns),
+            row.line)
+            << row.columns;
+    }
+    ProgressMeter meter(t0, 3);
+    EXPECT_EQ(meter.FileDone("3/3", 100, t0, 9), "3/3 100%");
+    EXPECT_EQ(FitColumns({"12/30", "40%"}, 9), "12/30");
+}
+
 TEST(ProgressMeterTest, DurationsReadAsClockTimes) {
     struct Row {
         std::int64_t seconds;
