@@ -106,7 +106,8 @@ TEST_F(SeriesGuardTest, SeriesInUseIsRefusedBeforeAnythingIsWritten) {
     SeriesLock other(source);
     ASSERT_TRUE(other.held());
     EXPECT_EQ(cli({"split", source, "--count", "2"}), 3);
-    EXPECT_EQ(result.err, "The split files of 'f' are in use by another split or join. Wait until it has ended, "
+    EXPECT_EQ(result.err, "kestrova-cli: The split files of 'f' are in use by another split or "
+                          "join. Wait until it has ended, "
                           "then try again.\n");
     EXPECT_FALSE(Exists(part(0)) || Exists(source + ".sha256"));
 
