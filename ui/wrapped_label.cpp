@@ -41,7 +41,9 @@ QStringList Pieces(const QString& text) {
 }
 
 // Moves from `piece` to `lines` the longest start, in whole characters, that fits
-// `width` (one character at least, so that the text always goes on).
+// `width` (one character at least, so that the text always goes on). A hyphen or
+// an underscore in the second half of that start ends it instead, so that the
+// words of the name stay whole where they can.
 void BreakOffWhatFits(QString& piece, QStringList& lines, const QFontMetrics& metrics, int width) {
     QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, piece);
     qsizetype fits = characters.toNextBoundary();
@@ -49,6 +51,12 @@ void BreakOffWhatFits(QString& piece, QStringList& lines, const QFontMetrics& me
          next = characters.toNextBoundary()) {
         if (metrics.horizontalAdvance(piece.left(next)) > width) break;
         fits = next;
+    }
+    for (qsizetype i = fits - 1; i > fits / 2; --i) {
+        if (piece[i] == '-' || piece[i] == '_') {
+            fits = i + 1;
+            break;
+        }
     }
     lines.append(piece.left(fits));
     piece.remove(0, fits);

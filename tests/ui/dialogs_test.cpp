@@ -427,9 +427,18 @@ private slots:
         QVERIFY(!watch.leftOpen);
     }
 
-    // A name longer than a line is the one thing broken inside a name.
-    void aNameLongerThanALineBreaksWhereTheLineIsFull() {
-        const QString name = "a-recording-of-the-whole-summer-festival-from-the-first-to-the-last-day.mkv.0002";
+    // A name longer than a line is the one thing broken inside a name: after a
+    // hyphen where one ends a word late enough in the line, else where it is full.
+    void aNameLongerThanALineBreaksOnlyWhereItMust_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("atHyphens");
+        QTest::newRow("words joined by hyphens")
+            << "a-recording-of-the-whole-summer-festival-from-the-first-to-the-last-day.mkv.0002" << true;
+        QTest::newRow("one long word") << QString(90, 'w') + ".mkv.0002" << false;
+    }
+    void aNameLongerThanALineBreaksOnlyWhereItMust() {
+        QFETCH(QString, name);
+        QFETCH(bool, atHyphens);
         const QString text = "Split file '/srv/media/" + name + "' is missing. Nothing was joined.";
         frmSplitMsg message;
         message.SetMessage(text);
@@ -437,6 +446,15 @@ private slots:
         const QStringList lines = static_cast<WrappedLabel*>(message.Label2)->Lines();
         QVERIFY(lines.size() >= 3);
         QCOMPARE(lines.front(), QString("Split file '/srv/media/"));
+        const QFontMetrics metrics(message.Label2->font());
+        const int width = message.Label2->contentsRect().width();
+        // The lines that end inside the name.
+        for (qsizetype i = 1; i + 1 < lines.size() && !lines[i].contains('\''); ++i) {
+            if (atHyphens)
+                QVERIFY2(lines[i].endsWith('-'), qPrintable(lines[i]));
+            else
+                QVERIFY2(metrics.horizontalAdvance(lines[i] + lines[i + 1].front()) > width, qPrintable(lines[i]));
+        }
     }
 
     // A message taller than the screen takes the screen's height and scrolls,
