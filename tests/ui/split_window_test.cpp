@@ -458,6 +458,31 @@ private slots:
         QVERIFY(SplitFiles(folder->path()).isEmpty());
     }
 
+    // The summary names the split files as they are written: after the source,
+    // when Save-to names a folder or another name.
+    void summaryNamesTheSplitFilesAsWritten_data() {
+        QTest::addColumn<QString>("saveTo");
+        QTest::newRow("a folder") << "%1/out/";
+        QTest::newRow("another name") << "%1/out/film.avi";
+    }
+    void summaryNamesTheSplitFilesAsWritten() {
+        QFETCH(QString, saveTo);
+        QVERIFY(QDir(folder->path()).mkdir("out"));
+        MakeFile(In("movie.avi"), 2500);
+        BrowseSource(In("movie.avi"));
+        window->savefile->setText(Placed(saveTo));
+        EnterNumbers("1", "KB", "");
+        Messages messages;
+        Summaries summaries(true);
+
+        Click(window->Picture11);
+
+        QCOMPARE(messages.shown, QStringList{"Split Complete!"});
+        QCOMPARE(summaries.shown.size(), 1);
+        QCOMPARE(summaries.shown.front().mid(2, 2), (QStringList{"movie.avi", In("out/")}));
+        QCOMPARE(SplitFiles(In("out")), (QStringList{"movie.avi.0000", "movie.avi.0001", "movie.avi.0002"}));
+    }
+
     void splitFromEndToEnd_data() {
         QTest::addColumn<qint64>("length");
         QTest::addColumn<std::optional<QString>>("saveTo"); // nothing: the proposed source path
