@@ -451,8 +451,7 @@ private slots:
         QTest::addColumn<int>("written");
         QTest::addColumn<bool>("stopped");
         QTest::newRow("split of 3, after file 0") << int(Task::Split) << 3 << 1 << true;
-        QTest::newRow("split of 2, after file 0: the last is written") << int(Task::Split) << 2 << 2
-                                                                      << false;
+        QTest::newRow("split of 2, after file 0: the last one too") << int(Task::Split) << 2 << 1 << true;
         QTest::newRow("join of 3, after file 0") << int(Task::Join) << 3 << 1 << true;
     }
     void stopDuringTheRunIsTakenAtTheNextCheck() {
@@ -604,7 +603,7 @@ private slots:
     }
 
     // A split of large split files on a slow target: each takes long enough that
-    // the window has to answer in the middle of one.
+    // the window has to answer in the middle of one, and the stop comes there.
     void aLargeSplitRepaintsAndTakesStopWithinASplitFile() {
         const QString memory = "/dev/shm";
         const qint64 partLength = qint64(1) << 30;
@@ -662,7 +661,8 @@ private slots:
         QTimer poll;
         poll.setInterval(1);
         QObject::connect(&poll, &QTimer::timeout, &window, [&] {
-            if (!copying()) return;
+            // Clicked before the run is held, the stop would end the file before its first piece.
+            if (!held.wasHeld || !copying()) return;
             poll.stop();
             // The window was covered and is shown again: it has to draw itself.
             waitingForPaint = true;
@@ -680,10 +680,11 @@ private slots:
         QVERIFY(stopClickedWhileCopying);
         QVERIFY(paintedWhileCopying);
         QCOMPARE(watch.shown, QStringList{"Split Stopped!"});
-        QCOMPARE(watch.bar, Counted(3, {33}));
-        QCOMPARE(QDir(folder.filePath("out")).entryList(QDir::Files),
-                 (QStringList{"movie.avi.0000", "movie.avi.sha256"}));
-        QCOMPARE(QFileInfo(folder.filePath("out/movie.avi.0000")).size(), partLength);
+        // Stopped within split file 0, which goes with its temporary file.
+        QCOMPARE(watch.bar, Progress());
+        QCOMPARE(QDir(folder.filePath("out")).entryList(QDir::Files), (QStringList{"movie.avi.sha256"}));
+        QCOMPARE(QDir(folder.filePath("out")).entryList({".kestrova-*.tmp"}, QDir::Files | QDir::Hidden),
+                 QStringList());
     }
 
     void failedCopyEndsTheProgramAfterItsMessage_data() {
