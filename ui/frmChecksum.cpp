@@ -43,6 +43,11 @@ frmChecksum::frmChecksum() : MainWindow(Kind::Task, "Checksum"), worker_(new Run
     Label14 = NewWhiteLabel<ClickableLabel>(this, "Label14", {4545, 7065},    "Start", start);
     opnsav = new CommonDialog(this, "opnsav");
 
+    // Dimmed with the arrow while the sums are read (ShowReading).
+    QPalette dimmed = Label14->palette();
+    dimmed.setColor(QPalette::Disabled, QPalette::WindowText, QColor(170, 190, 235));
+    Label14->setPalette(dimmed);
+
     Label8->setToolTip("Source File size in bytes");
     Label17->setToolTip("Source File size in bytes");
 
@@ -89,7 +94,24 @@ void frmChecksum::Start_Click() {
     worker_->Start(
         [outcome, first = openfile->text().toStdString(), second = savefile->text().toStdString(),
          stop = stop_.get_token()] { *outcome = RunChecksum(first, second, stop); },
-        [this, outcome] { ShowOutcome(*outcome); });
+        [this, outcome] {
+            ShowReading(false);
+            ShowOutcome(*outcome);
+        });
+    ShowReading(true);
+}
+
+void frmChecksum::ShowReading(bool reading) {
+    if (reading) {
+        // Disabled, Start loses the focus; it gets it back when it can be pressed again.
+        startHadFocus_ = Picture11->hasFocus();
+        setCursor(Qt::BusyCursor);
+    } else {
+        unsetCursor();
+    }
+    Picture11->setEnabled(!reading);
+    Label14->setEnabled(!reading);
+    if (!reading && startHadFocus_) Picture11->setFocus();
 }
 
 void frmChecksum::ShowOutcome(const ChecksumOutcome& outcome) {

@@ -56,9 +56,12 @@ private:
     void BrowseSecondFile_Click();
     void Start_Click();
     void ShowOutcome(const ChecksumOutcome& outcome);
+    // While the sums are read: a busy pointer over the window and Start drawn unavailable.
+    void ShowReading(bool reading);
 
     RunWorker* worker_;
     std::stop_source stop_;
+    bool startHadFocus_ = false;
 };
 
 } // namespace kestrova
