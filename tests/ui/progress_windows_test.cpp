@@ -425,15 +425,19 @@ private slots:
         Watch watch(window.get());
         QSignalSpy ticks(window->Timer1, &QTimer::timeout);
         int ticksAtStop = -1;
+        QString barAfterStop;
         ProgressWindow* shown = window.get();
         QTimer::singleShot(0, shown, [&] {
             ticksAtStop = ticks.count();
             QTest::mouseClick(shown->Picture2, Qt::LeftButton);
+            barAfterStop = shown->vbalProgressBar1->text();
         });
 
         window->exec();
 
         QCOMPARE(ticksAtStop, 0);
+        // Even on a bar that has no value yet.
+        QCOMPARE(barAfterStop, QString("Stopping..."));
         QVERIFY(window->StopRequested());
         QCOMPARE(watch.shown, QStringList{task.Result(true)});
         QCOMPARE(watch.bar, Progress());
