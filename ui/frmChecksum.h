@@ -56,6 +56,8 @@ private:
     void BrowseSecondFile_Click();
     void Start_Click();
     void ShowOutcome(const ChecksumOutcome& outcome);
+    // While a checksum runs, its paths take no typing, drop or browse.
+    void HoldPaths(bool held);
     // While the sums are read: a busy pointer over the window and Start drawn unavailable.
     void ShowReading(bool reading);
 
