@@ -2,6 +2,7 @@
 #include "cli/commands.h"
 #include "cli/output.h"
 #include "cli/signals.h"
+#include "core/version_text.h"
 
 #include <cstring>
 #include <string>
@@ -60,14 +61,6 @@ const char* const kHelp =
     "  4  stopped on request\n"
     "  5  joined, but some split files could not be deleted\n";
 
-// As GNU programs say it: the version, whose program it is and on what terms.
-const char* const kVersion =
-    "kestrova-cli (Kestrova) " KESTROVA_VERSION "\n"
-    "Copyright (C) 2026 Kestrova developers.\n"
-    "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
-    "This is free software: you are free to change and redistribute it.\n"
-    "There is NO WARRANTY, to the extent permitted by law.\n";
-
 struct Command {
     const char* name;
     std::vector<OptionSpec> options; // --help comes with every command
@@ -121,7 +114,8 @@ int run(int argc, char** argv) {
         return kExitDone;
     }
     if (first == "--version") {
-        Print(Stream::Out, kVersion);
+        Print(Stream::Out, "kestrova-cli (Kestrova) " KESTROVA_VERSION "\n");
+        Print(Stream::Out, kCopyrightLines);
         return kExitDone;
     }
     for (const Command& command : commands())

@@ -167,7 +167,9 @@ PlanOutcome plan(const SplitInputs& in, SplitPlan& p) {
     return PlanOutcome{"", {
         fGetFileNameFromPath(in.SourcePath),
         SpaceValue(static_cast<double>(FileLength(in.SourcePath))),
-        fGetFileNameFromPath(in.SaveToPath),
+        // The name the split files are written under, whatever name Save-to ends
+        // in, or none when it names a folder.
+        fGetFileNameFromPath(p.PartBaseName),
         DirectoryPart(in.SaveToPath),
         "Part '0 to " + NumberText(p.PartCount - 2) + "' of " + SpaceValue(p.PartSize) + " & Part '" +
             NumberText(p.PartCount - 1) + "' of " + lastPart,

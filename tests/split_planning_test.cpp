@@ -125,15 +125,20 @@ protected:
     }
 };
 
+// The summary names the split files as they are written: after the source, in
+// the Save-to folder, whatever name Save-to ends in, or none.
 TEST_F(PlanSplitPathsTest, SplitFilesAreNamedAfterSourceInSaveToFolder) {
     std::filesystem::create_directory(dir.file("out"));
-    const PlanOutcome outcome = planTo(source, dir.file("out/other.bin"));
-    ASSERT_TRUE(outcome.ok()) << outcome.Message;
-    EXPECT_EQ(plan.PartBaseName, dir.file("out/movie.avi"));
-    EXPECT_EQ(plan.SourcePath, source);
-    EXPECT_EQ(outcome.Summary,
-              (SplitSummary{"movie.avi", "2.44KB", "other.bin", dir.file("out/"),
-                            "Part '0 to 1' of 1024Byte & Part '2' of 452Byte", "3"}));
+    for (const char* saveTo : {"out/other.bin", "out/", "out/movie.avi"}) {
+        SCOPED_TRACE(saveTo);
+        const PlanOutcome outcome = planTo(source, dir.file(saveTo));
+        ASSERT_TRUE(outcome.ok()) << outcome.Message;
+        EXPECT_EQ(plan.PartBaseName, dir.file("out/movie.avi"));
+        EXPECT_EQ(plan.SourcePath, source);
+        EXPECT_EQ(outcome.Summary,
+                  (SplitSummary{"movie.avi", "2.44KB", "movie.avi", dir.file("out/"),
+                                "Part '0 to 1' of 1024Byte & Part '2' of 452Byte", "3"}));
+    }
 }
 
 TEST_F(PlanSplitPathsTest, BackslashPathsWork) {

@@ -40,10 +40,11 @@ CommonDialog::CommonDialog(QWidget* window, const char* name)
     setObjectName(name);
 }
 
-void CommonDialog::setAction(int action) {
+bool CommonDialog::setAction(int action) {
     const std::optional<QString> chosen =
         chooser_({action, DialogTitle, ToolkitNameFilter(Filter), FileName, InitDir});
     if (chosen) FileName = *chosen;
+    return chosen.has_value();
 }
 
 void CommonDialog::SetChooser(Chooser chooser) { chooser_ = std::move(chooser); }

@@ -39,8 +39,9 @@ public:
     QString InitDir;  // the folder the dialog opens in; empty for the dialog's own choice
 
     // Shows the Open (1) or the Save (2) dialog and returns when the user has chosen
-    // or cancelled. A cancel leaves FileName as it was, and is not an error.
-    void setAction(int action);
+    // or cancelled: true for a choice, false for a cancel, which leaves FileName as
+    // it was and is not an error.
+    bool setAction(int action);
 
     // Puts `chooser` in the place of the toolkit's dialog, for every later showing.
     void SetChooser(Chooser chooser);

@@ -63,19 +63,6 @@ QWidget* NewBand(QWidget* container, const char* name, const Twips& place, QColo
     return band;
 }
 
-QLineEdit* NewTextBox(QWidget* container, const char* name, const Twips& place,
-                      const QString& text, const QFont& font, QColor background) {
-    auto* box = new QLineEdit(text, container);
-    box->setObjectName(name);
-    box->setGeometry(ToPixels(place));
-    box->setFont(font);
-    box->setFrame(false);
-    QPalette palette = box->palette();
-    palette.setColor(QPalette::Base, background);
-    box->setPalette(palette);
-    return box;
-}
-
 QComboBox* NewDropDown(QWidget* container, const char* name, const Twips& place,
                        const QStringList& items, const QString& text, const QFont& font) {
     auto* list = new QComboBox(container);
@@ -98,6 +85,18 @@ QLabel* NewStepBadge(QWidget* container, const char* name, const Twips& place,
 }
 
 namespace detail {
+
+void SetUpTextBox(QLineEdit* box, const char* name, const Twips& place, const QString& text,
+                  const QFont& font, QColor background) {
+    box->setObjectName(name);
+    box->setText(text);
+    box->setGeometry(ToPixels(place));
+    box->setFont(font);
+    box->setFrame(false);
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Base, background);
+    box->setPalette(palette);
+}
 
 void SetUpInputBox(QLineEdit* box, const char* name, const Twips& place, const QFont& font,
                    int maxLength) {

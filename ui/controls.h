@@ -73,8 +73,9 @@ template <class Image = QLabel>
 Image* NewImage(QWidget* container, const char* name, const Twips& place, const char* picture);
 
 // A borderless text box on the given background.
-QLineEdit* NewTextBox(QWidget* container, const char* name, const Twips& place,
-                      const QString& text, const QFont& font, QColor background);
+template <class Box = QLineEdit>
+Box* NewTextBox(QWidget* container, const char* name, const Twips& place, const QString& text,
+                const QFont& font, QColor background);
 
 // An empty, framed text box for the user's input; `maxLength` 0 sets no limit.
 // Line breaks typed or pasted into it are dropped.
@@ -92,6 +93,8 @@ QLabel* NewStepBadge(QWidget* container, const char* name, const Twips& place,
                      const QString& digit, const char* digitName = "");
 
 namespace detail {
+void SetUpTextBox(QLineEdit* box, const char* name, const Twips& place, const QString& text,
+                  const QFont& font, QColor background);
 void SetUpInputBox(QLineEdit* box, const char* name, const Twips& place, const QFont& font,
                    int maxLength);
 void SetUpLabel(QLabel* label, const char* name, const Twips& place, const QString& text,
@@ -105,6 +108,14 @@ Label* NewLabel(QWidget* container, const char* name, const Twips& place, const 
     auto* label = new Label(container);
     detail::SetUpLabel(label, name, place, text, font, colour);
     return label;
+}
+
+template <class Box>
+Box* NewTextBox(QWidget* container, const char* name, const Twips& place, const QString& text,
+                const QFont& font, QColor background) {
+    auto* box = new Box(container);
+    detail::SetUpTextBox(box, name, place, text, font, background);
+    return box;
 }
 
 template <class Box>

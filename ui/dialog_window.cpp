@@ -1,6 +1,7 @@
 #include "ui/dialog_window.h"
 
 #include "ui/clickable_label.h"
+#include "ui/elided_field.h"
 #include "ui/hover_button.h"
 
 #include <QKeyEvent>
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QStyle>
+#include <QWindow>
 
 namespace kestrova {
 
@@ -37,7 +39,7 @@ QLabel* DialogWindow::NewHeading(const char* name, const Twips& place, const QSt
 }
 
 QLineEdit* DialogWindow::NewField(const char* name, const Twips& place) {
-    return NewTextBox(this, name, place, name, Verdana(8.25), kDialogBodyColour);
+    return NewTextBox<ElidedField>(this, name, place, name, Verdana(8.25), kDialogBodyColour);
 }
 
 void DialogWindow::Unload() { QDialog::done(QDialog::Accepted); }
@@ -53,7 +55,28 @@ void DialogWindow::showEvent(QShowEvent* event) {
     if (!buttons_.empty()) buttons_.front()->picture->setFocus(Qt::OtherFocusReason);
 }
 
+void DialogWindow::mousePressEvent(QMouseEvent* event) {
+    // A press on the title band that no control there took: the band moves the
+    // dialog, as a title bar would. The window manager moves it where it can.
+    if (event->button() != Qt::LeftButton || !Picture1->geometry().contains(event->position().toPoint())) {
+        QDialog::mousePressEvent(event);
+        return;
+    }
+    event->accept();
+    if (windowHandle() && windowHandle()->startSystemMove()) return;
+    dragFrom_ = event->globalPosition().toPoint() - pos();
+}
+
+void DialogWindow::mouseReleaseEvent(QMouseEvent* event) {
+    dragFrom_.reset();
+    QDialog::mouseReleaseEvent(event);
+}
+
 void DialogWindow::mouseMoveEvent(QMouseEvent* event) {
+    if (dragFrom_ && (event->buttons() & Qt::LeftButton)) {
+        move(event->globalPosition().toPoint() - *dragFrom_);
+        return;
+    }
     // A move that a control under the pointer passed on is not one over the bare body.
     if (childAt(event->position().toPoint())) return;
     for (HoverButton* button : buttons_) button->HideHighlight();

@@ -1,12 +1,15 @@
 // What the program's own dialogs share: a fixed frame without a title bar, centred
 // and kept out of the task bar; the pale body under an orange title band; no
-// keyboard handling of its own beyond its buttons'; and hover buttons whose
-// highlights go off over the bare body.
+// keyboard handling of its own beyond its buttons'; a title band that moves the
+// dialog when dragged; and hover buttons whose highlights go off over the bare body.
 #pragma once
 
 #include "ui/controls.h"
 
 #include <QDialog>
+#include <QPoint>
+
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -43,10 +46,17 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     // Puts the focus on the first button, so that Enter or Space answers the dialog.
     void showEvent(QShowEvent* event) override;
+    // Dragging the title band moves the dialog; a move over the bare body turns
+    // the buttons' highlights off.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
     std::vector<HoverButton*> buttons_;
+    // While the band is dragged without the window manager's help: where the
+    // pointer is from the dialog's top left corner.
+    std::optional<QPoint> dragFrom_;
 };
 
 } // namespace kestrova

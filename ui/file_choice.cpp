@@ -11,15 +11,38 @@
 
 namespace kestrova {
 
-void ChooseFileShowingSize(CommonDialog& opnsav, const QString& title, QLineEdit* path,
+namespace {
+
+const QString kSizeTip = "Source File size";
+
+// The folder part of `path`, for a dialog to open in; empty for a path without one.
+QString FolderToOpenIn(const QString& path) {
+    try {
+        return QString::fromStdString(DirectoryPart(path.toStdString()));
+    } catch (const std::exception&) {
+        // A bare name or an empty box: the dialog opens where it last was.
+        return {};
+    }
+}
+
+} // namespace
+
+bool ChooseFileToOpen(CommonDialog& opnsav, QLineEdit* path) {
+    opnsav.InitDir = FolderToOpenIn(path->text());
+    opnsav.FileName.clear();
+    const bool chosen = opnsav.setAction(CommonDialog::Open);
+    if (chosen) path->setText(opnsav.FileName);
+    opnsav.FileName.clear();
+    return chosen;
+}
+
+bool ChooseFileShowingSize(CommonDialog& opnsav, const QString& title, QLineEdit* path,
                            QLabel* size) {
     opnsav.DialogTitle = title;
-    size->clear();
     opnsav.Filter = "All Files | *.*";
-    opnsav.setAction(CommonDialog::Open);
-    path->setText(opnsav.FileName);
+    if (!ChooseFileToOpen(opnsav, path)) return false;
     ShowFileSize(path, size);
-    opnsav.FileName.clear();
+    return true;
 }
 
 void ShowSizeOfTypedPath(QLineEdit* path, QLabel* size) {
@@ -31,12 +54,17 @@ void ShowSizeOfTypedPath(QLineEdit* path, QLabel* size) {
 }
 
 void ShowFileSize(const QLineEdit* path, QLabel* size) {
-    size->clear();
+    size->setText("0");
+    size->setToolTip(kSizeTip);
+    if (path->text().isEmpty()) return;
     try {
         const std::int64_t length = FileLength(path->text().toStdString());
-        size->setText(QString::fromStdString(SpaceValue(static_cast<double>(length))));
+        const QString shown = QString::fromStdString(SpaceValue(static_cast<double>(length)));
+        size->setText(shown);
+        size->setToolTip(kSizeTip + ": " + shown + " (" + QString::number(length) + " bytes)");
     } catch (const std::exception&) {
         // A file that cannot be measured leaves the size empty, without a word.
+        size->clear();
     }
 }
 
@@ -44,12 +72,7 @@ void ChooseSaveToPath(CommonDialog& opnsav, const QString& title, const QString&
                       QLineEdit* savefile) {
     const std::string base = basePath.toStdString();
     opnsav.DialogTitle = title;
-    try {
-        opnsav.InitDir = QString::fromStdString(DirectoryPart(base));
-    } catch (const std::exception&) {
-        // A path without a folder: the dialog opens where it last was.
-        opnsav.InitDir.clear();
-    }
+    opnsav.InitDir = FolderToOpenIn(basePath);
     try {
         opnsav.FileName = QString::fromStdString(fGetFileNameFromPath(base));
     } catch (const std::exception&) {
@@ -61,8 +84,7 @@ void ChooseSaveToPath(CommonDialog& opnsav, const QString& title, const QString&
     } catch (const std::exception&) {
         // Too long a path to find its extension in: the last filter stays.
     }
-    opnsav.setAction(CommonDialog::Save);
-    savefile->setText(opnsav.FileName);
+    if (opnsav.setAction(CommonDialog::Save)) savefile->setText(opnsav.FileName);
 }
 
 } // namespace kestrova

@@ -1,5 +1,6 @@
 // The browse actions that the task windows share: choosing a file to read, with
-// its size shown beside it, and choosing where to save, with a name proposed.
+// its size shown beside it, and choosing where to save, with a name proposed. A
+// cancelled dialog changes nothing.
 #pragma once
 
 #include <QString>
@@ -11,15 +12,18 @@ namespace kestrova {
 
 class CommonDialog;
 
-// Shows the Open dialog for any file and puts the chosen path into `path` and its
-// size text into `size`. Each step stands alone: a file that cannot be measured
-// leaves `size` empty, a cancel empties `path`, and nothing is reported. The
-// dialog's FileName is emptied afterwards, so the next Open proposes nothing.
-void ChooseFileShowingSize(CommonDialog& opnsav, const QString& title, QLineEdit* path,
+// Shows the Open dialog in the folder of the path in `path`, proposing no name,
+// and puts the chosen path into `path`. Returns false after a cancel, which
+// leaves `path` as it was. The dialog's FileName is empty afterwards either way.
+bool ChooseFileToOpen(CommonDialog& opnsav, QLineEdit* path);
+
+// Shows the Open dialog for any file (as ChooseFileToOpen) and shows the chosen
+// file's size in `size`. Returns false after a cancel, which changes nothing.
+bool ChooseFileShowingSize(CommonDialog& opnsav, const QString& title, QLineEdit* path,
                            QLabel* size);
 
-// Shows the size text of the file that `path` names in `size`, or leaves `size`
-// empty when it cannot be measured.
+// Shows in `size` the size text of the file that `path` names, its exact length
+// in the tooltip: "0" for an empty `path`, nothing for a file that cannot be measured.
 void ShowFileSize(const QLineEdit* path, QLabel* size);
 
 // Has `size` follow the path the user types into `path`, once the box loses the
@@ -27,9 +31,10 @@ void ShowFileSize(const QLineEdit* path, QLabel* size);
 void ShowSizeOfTypedPath(QLineEdit* path, QLabel* size);
 
 // Shows the Save dialog in the folder of `basePath`, proposing its file name,
-// filtered by its extension, and puts the dialog's FileName into `savefile`: the chosen path, or
-// after a cancel the proposed name. A `basePath` without a folder has no name to
-// propose: the dialog then opens without one.
+// filtered by its extension, and puts the chosen path into `savefile`; a cancel
+// leaves `savefile` as it was. A `basePath` without a folder has no name to
+// propose: the dialog then opens without one. The dialog's FileName keeps the
+// chosen path, or after a cancel the proposed name.
 void ChooseSaveToPath(CommonDialog& opnsav, const QString& title, const QString& basePath,
                       QLineEdit* savefile);
 

@@ -1,6 +1,7 @@
 #include "ui/file_drop.h"
 
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QUrl>
@@ -23,12 +24,18 @@ bool FileDrop::eventFilter(QObject* watched, QEvent* event) {
     auto* drop = static_cast<QDropEvent*>(event);
     // Only dropped files are taken; a text box keeps its own handling of dropped text.
     if (!drop->mimeData()->hasUrls()) return false;
+    QLineEdit* box = watched == window_ ? firstBox_ : qobject_cast<QLineEdit*>(watched);
+    if (!box || box->isReadOnly()) {
+        drop->ignore();
+        return true;
+    }
     drop->acceptProposedAction();
     if (type != QEvent::Drop) return true;
 
-    QLineEdit* box = watched == window_ ? firstBox_ : qobject_cast<QLineEdit*>(watched);
     const QList<QUrl> urls = drop->mimeData()->urls();
-    if (box && urls.size() == 1 && urls.front().isLocalFile())
+    const bool oneFile = urls.size() == 1 && urls.front().isLocalFile() &&
+                         !QFileInfo(urls.front().toLocalFile()).isDir();
+    if (oneFile)
         take_(box, urls.front().toLocalFile());
     else
         refuse_(kDropOneLocalFileMessage);

@@ -1,6 +1,7 @@
 // Files dropped on a task window: a local file dropped on a path box, or anywhere
 // else on the window for its first box, is taken as if chosen with the box's
-// magnifier. Anything else dropped is refused with a message.
+// magnifier. Anything else dropped, a folder too, is refused with a message. A
+// read-only box takes no drop, nor does the window while its first box is read-only.
 #pragma once
 
 #include <QObject>

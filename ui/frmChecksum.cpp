@@ -31,7 +31,7 @@ frmChecksum::frmChecksum() : MainWindow(Kind::Task, "Checksum"), worker_(new Run
     Label7 = NewWhiteLabel(      this, "Label7",    {1560, 2910},             "Size :", label);
     Label8 = NewWhiteLabel(      this, "Label8",    {2070, 2910, 1935, 255},  "0", label);
     Label12 = NewWhiteLabel(     this, "Label12",   {1545, 3360},             "Second File...", label);
-    savefile = NewInputBox(      this, "savefile",  {1545, 3570, 6510, 375},  path);
+    savefile = NewInputBox(      this, "savefile",  {1560, 3570, 6510, 375},  path);
     Picture8 = NewClickableImage(this, "Picture8",  {8130, 3585, 360,  360},  "magnifier");
     Label18 = NewWhiteLabel(     this, "Label18",   {1560, 3945},             "Size :", label);
     Label17 = NewWhiteLabel(     this, "Label17",   {2070, 3945, 1935, 255},  "0", label);
@@ -43,8 +43,8 @@ frmChecksum::frmChecksum() : MainWindow(Kind::Task, "Checksum"), worker_(new Run
     Label14 = NewWhiteLabel<ClickableLabel>(this, "Label14", {4545, 7065},    "Start", start);
     opnsav = new CommonDialog(this, "opnsav");
 
-    Label8->setToolTip("Source File size in bytes");
-    Label17->setToolTip("Source File size in bytes");
+    ShowFileSize(openfile, Label8);
+    ShowFileSize(savefile, Label17);
 
     connect(Picture5, &ClickableLabel::clicked, this, &frmChecksum::BrowseFirstFile_Click);
     connect(Picture8, &ClickableLabel::clicked, this, &frmChecksum::BrowseSecondFile_Click);
@@ -69,10 +69,13 @@ frmChecksum::frmChecksum() : MainWindow(Kind::Task, "Checksum"), worker_(new Run
 }
 
 void frmChecksum::BrowseFirstFile_Click() {
+    // The paths being summed stay as they are until their sums are shown.
+    if (Summing()) return;
     ChooseFileShowingSize(*opnsav, "Kestrova! - First File Checksum...", openfile, Label8);
 }
 
 void frmChecksum::BrowseSecondFile_Click() {
+    if (Summing()) return;
     ChooseFileShowingSize(*opnsav, "Kestrova! - Second File Checksum...", savefile, Label17);
 }
 
@@ -86,10 +89,25 @@ void frmChecksum::Start_Click() {
     // A Start while the sums are being computed is not taken.
     if (worker_->Running()) return;
     auto outcome = std::make_shared<ChecksumOutcome>();
+    const QString first = openfile->text(), second = savefile->text();
+    HoldPaths(true);
     worker_->Start(
-        [outcome, first = openfile->text().toStdString(), second = savefile->text().toStdString(),
+        [outcome, first = first.toStdString(), second = second.toStdString(),
          stop = stop_.get_token()] { *outcome = RunChecksum(first, second, stop); },
-        [this, outcome] { ShowOutcome(*outcome); });
+        [this, outcome, first, second] {
+            HoldPaths(false);
+            // The sums are shown beside the paths they were computed from, whatever
+            // the program put into the boxes meanwhile.
+            if (openfile->text() != first) openfile->setText(first);
+            if (savefile->text() != second) savefile->setText(second);
+            ShowOutcome(*outcome);
+        });
+}
+
+void frmChecksum::HoldPaths(bool held) {
+    // Read-only boxes look as they are and refuse drops; the glasses ask Summing().
+    openfile->setReadOnly(held);
+    savefile->setReadOnly(held);
 }
 
 void frmChecksum::ShowOutcome(const ChecksumOutcome& outcome) {

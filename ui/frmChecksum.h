@@ -56,6 +56,8 @@ private:
     void BrowseSecondFile_Click();
     void Start_Click();
     void ShowOutcome(const ChecksumOutcome& outcome);
+    // While a checksum runs, its paths take no typing, drop or browse.
+    void HoldPaths(bool held);
 
     RunWorker* worker_;
     std::stop_source stop_;

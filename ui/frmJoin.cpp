@@ -94,9 +94,7 @@ void frmJoin::ShowMessage(const QString& text) { frmJoinMsg::ShowMessage(text, t
 void frmJoin::BrowseFirstFile_Click() {
     opnsav->DialogTitle = "Kestrova! - Select file to join...";
     opnsav->Filter = "*.0000 Files | *.0000 | *.001 Files | *.001 | All Files | *.*";
-    opnsav->setAction(CommonDialog::Open);
-    openfile->setText(opnsav->FileName);
-    opnsav->FileName.clear();
+    if (!ChooseFileToOpen(*opnsav, openfile)) return;
     // A path without an index proposes nothing: the Save-to box stays.
     if (!Stem(openfile->text()).isEmpty()) savefile->setText(Stem(openfile->text()));
 }

@@ -53,7 +53,7 @@ frmSplit::frmSplit() : MainWindow(Kind::Task, "Split Files") {
     Label14 = NewWhiteLabel<ClickableLabel>(this, "Label14", {4545, 7065}, "Start", start);
     opnsav = new CommonDialog(this, "opnsav");
 
-    Label8->setToolTip("Source File size in bytes");
+    ShowFileSize(openfile, Label8);
     Label2_0->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
     connect(Picture5, &ClickableLabel::clicked, this, &frmSplit::BrowseSource_Click);
@@ -85,8 +85,8 @@ frmSplit::frmSplit() : MainWindow(Kind::Task, "Split Files") {
 }
 
 void frmSplit::BrowseSource_Click() {
-    ChooseFileShowingSize(*opnsav, "Kestrova! - Select file to split...", openfile, Label8);
-    savefile->setText(openfile->text());
+    if (ChooseFileShowingSize(*opnsav, "Kestrova! - Select file to split...", openfile, Label8))
+        savefile->setText(openfile->text());
 }
 
 void frmSplit::Source_Chosen() {
@@ -137,7 +137,8 @@ void frmSplit::Start_Click() {
     splsize_Click();
     splsize->setFocus();
     splsize->clear();
-    Label8->clear();
+    // "0" after a split, which empties the paths; the source's size after a cancel.
+    ShowFileSize(openfile, Label8);
 }
 
 void frmSplit::Summary_StartSplit() {

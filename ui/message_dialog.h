@@ -18,8 +18,8 @@ public:
     ClickableLabel* Label3;
 
     // Shows `text` whole: a text longer than the designed place makes the dialog
-    // taller, its width, colours and button kept. Long paths wrap after their
-    // separators, as the label's word wrap breaks them.
+    // taller, its width, colours and button kept; one taller than the screen
+    // scrolls. Long paths wrap after their '/' separators, names stay whole.
     void SetMessage(const QString& text);
 
 protected:
@@ -27,6 +27,8 @@ protected:
 
 private:
     void OK_Click();
+    // Puts the text into a scrolling area `height` pixels high, in its place.
+    void ScrollText(int height);
 };
 
 } // namespace kestrova

@@ -8,6 +8,7 @@
 #include "ui/frmChecksum.h"
 #include "ui/message_dialog.h"
 
+#include <QClipboard>
 #include <QLineEdit>
 #include <QStorageInfo>
 #include <QTemporaryDir>
@@ -155,7 +156,7 @@ private slots:
         }
         for (QLabel* size : {window->Label8, window->Label17}) {
             QCOMPARE(size->text(), QString("0"));
-            QCOMPARE(size->toolTip(), QString("Source File size in bytes"));
+            QCOMPARE(size->toolTip(), QString("Source File size"));
         }
         QCOMPARE(window->opnsav->objectName(), QString("opnsav"));
         QVERIFY(window->opnsav->FileName.isEmpty());
@@ -186,7 +187,7 @@ private slots:
         QTest::newRow("Label7")    << "Label7"    << QRect(104, 194, 0,   0)  << "Size :";
         QTest::newRow("Label8")    << "Label8"    << QRect(138, 194, 129, 17) << "0";
         QTest::newRow("Label12")   << "Label12"   << QRect(103, 224, 0,   0)  << "Second File...";
-        QTest::newRow("savefile")  << "savefile"  << QRect(103, 238, 434, 25) << "";
+        QTest::newRow("savefile")  << "savefile"  << QRect(104, 238, 434, 25) << "";
         QTest::newRow("Picture8")  << "Picture8"  << QRect(542, 239, 24,  24) << "";
         QTest::newRow("Label18")   << "Label18"   << QRect(104, 263, 0,   0)  << "Size :";
         QTest::newRow("Label17")   << "Label17"   << QRect(138, 263, 129, 17) << "0";
@@ -225,22 +226,28 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("size");
+        QTest::addColumn<QString>("tip");
         const std::optional<QString> chosen("%1/movie.avi");
         const std::optional<QString> cancel;
         const QString first = "Kestrova! - First File Checksum...";
         const QString second = "Kestrova! - Second File Checksum...";
+        const QString typed = "%1/typed before";
         QTest::newRow("first file chosen") << "Picture5" << qint64(1536) << chosen << first
-                                           << "%1/movie.avi" << "1.5KB";
+                                           << "%1/movie.avi" << "1.5KB"
+                                           << "Source File size: 1.5KB (1536 bytes)";
         QTest::newRow("second file chosen") << "Picture8" << qint64(3 << 20) << chosen << second
-                                            << "%1/movie.avi" << "3MB";
+                                            << "%1/movie.avi" << "3MB"
+                                            << "Source File size: 3MB (3145728 bytes)";
         QTest::newRow("an empty file") << "Picture5" << qint64(0) << chosen << first
-                                       << "%1/movie.avi" << "0Byte";
+                                       << "%1/movie.avi" << "0Byte"
+                                       << "Source File size: 0Byte (0 bytes)";
         QTest::newRow("a file that cannot be measured") << "Picture8" << qint64(-1) << chosen
-                                                        << second << "%1/movie.avi" << "";
+                                                        << second << "%1/movie.avi" << ""
+                                                        << "Source File size";
         QTest::newRow("first browse cancelled") << "Picture5" << qint64(1536) << cancel << first
-                                                << "" << "";
+                                                << typed << "0" << "Source File size";
         QTest::newRow("second browse cancelled") << "Picture8" << qint64(1536) << cancel << second
-                                                 << "" << "";
+                                                 << typed << "0" << "Source File size";
     }
     void browseFillsItsRow() {
         QFETCH(QString, browse);
@@ -249,13 +256,14 @@ private slots:
         QFETCH(QString, title);
         QFETCH(QString, path);
         QFETCH(QString, size);
+        QFETCH(QString, tip);
         if (length >= 0) WriteBytes(In("movie.avi"), QByteArray(length, 'k'));
         const bool first = browse == "Picture5";
         QLineEdit* box = first ? window->openfile : window->savefile;
         QLabel* sizeLabel = first ? window->Label8 : window->Label17;
         QLineEdit* otherBox = first ? window->savefile : window->openfile;
         QLabel* otherSize = first ? window->Label17 : window->Label8;
-        box->setText("typed before");
+        box->setText(In("typed before"));
         otherBox->setText("the other file");
         user.answers.push_back(answer ? std::optional<QString>(Placed(*answer)) : answer);
 
@@ -266,28 +274,30 @@ private slots:
         QCOMPARE(user.asked[0].title, title);
         QCOMPARE(user.asked[0].nameFilter, QString("All Files (*)"));
         QCOMPARE(user.asked[0].fileName, QString());
+        QCOMPARE(user.asked[0].folder, folder->path() + "/");
         QCOMPARE(window->opnsav->Filter, QString("All Files | *.*"));
         QCOMPARE(box->text(), Placed(path));
         QCOMPARE(sizeLabel->text(), size);
+        QCOMPARE(sizeLabel->toolTip(), tip);
         QVERIFY(window->opnsav->FileName.isEmpty());
         QCOMPARE(otherBox->text(), QString("the other file"));
         QCOMPARE(otherSize->text(), QString("0"));
     }
 
-    // The name chosen before is not proposed again: a cancel then hands back nothing.
-    void cancelAfterAChoiceEmptiesPathAndSize() {
+    // The name chosen before is not proposed again, and a cancel keeps the choice.
+    void cancelAfterAChoiceKeepsPathAndSize() {
         WriteBytes(In("movie.avi"), "1234");
         user.answers = {In("movie.avi"), std::nullopt, In("movie.avi"), std::nullopt};
         Click(window->Picture5);
         QCOMPARE(window->Label8->text(), QString("4Byte"));
         Click(window->Picture5);
-        QVERIFY(window->openfile->text().isEmpty());
-        QVERIFY(window->Label8->text().isEmpty());
+        QCOMPARE(window->openfile->text(), In("movie.avi"));
+        QCOMPARE(window->Label8->text(), QString("4Byte"));
 
         Click(window->Picture8);
         Click(window->Picture8);
-        QVERIFY(window->savefile->text().isEmpty());
-        QVERIFY(window->Label17->text().isEmpty());
+        QCOMPARE(window->savefile->text(), In("movie.avi"));
+        QCOMPARE(window->Label17->text(), QString("4Byte"));
         QCOMPARE(user.asked.size(), size_t(4));
         for (const FileDialogRequest& asked : user.asked) QCOMPARE(asked.fileName, QString());
     }
@@ -415,9 +425,74 @@ private slots:
         QVERIFY(!window->Summing());
         QCOMPARE(window->splsize->text(), QString("0"));
         QCOMPARE(window->splnum->text(), QString("363"));
+        // The sums stand beside the paths they were computed from.
+        QCOMPARE(window->openfile->text(), holes);
+        QCOMPARE(window->savefile->text(), In("xyz.bin"));
         QCoreApplication::processEvents();
         QCOMPARE(shown.count(), 1);
         QCOMPARE(messages, 0);
+    }
+
+    // While the sums are computed, the paths they are computed from take no input:
+    // typing, pasting, a magnifying glass by pointer or key, a drop. The boxes keep
+    // their look; once the sums are shown, the paths take input again.
+    void pathsTakeNoInputWhileSumming() {
+        const auto big = HolesFolder();
+        if (!big) QSKIP(kNoHoles);
+        QVERIFY(big->isValid());
+        const QString holes = HolesFile(*big, "holes.bin", qint64(3) << 30);
+        QVERIFY(!holes.isEmpty());
+        HeldFile held(holes);
+        if (!held.held()) QSKIP(kNoLease);
+        WriteBytes(In("xyz.bin"), "xyz");
+        WriteBytes(In("other.bin"), "other");
+        window->openfile->setText(holes);
+        window->savefile->setText(In("xyz.bin"));
+        user.answers = {In("other.bin"), In("other.bin"), In("other.bin"), In("other.bin"),
+                        In("other.bin")};
+        QSignalSpy shown(window.get(), &frmChecksum::checksumShown);
+        int messages = 0;
+        DialogWatch<MessageDialog> watch([&](MessageDialog* dialog) {
+            ++messages;
+            Click(dialog->Picture10);
+        });
+
+        Click(window->Picture11);
+        QVERIFY(window->Summing());
+        QApplication::clipboard()->setText(In("other.bin"));
+        for (QLineEdit* box : {window->openfile, window->savefile}) {
+            QVERIFY(box->isEnabled());
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_End);
+            QTest::keyClicks(box, "x");
+            QTest::keySequence(box, QKeySequence::Paste);
+        }
+        for (ClickableLabel* glass : {window->Picture5, window->Picture8}) {
+            Click(glass);
+            glass->setFocus();
+            QTest::keyClick(glass, Qt::Key_Space);
+        }
+        for (QWidget* target : {static_cast<QWidget*>(window->openfile),
+                                static_cast<QWidget*>(window->savefile),
+                                static_cast<QWidget*>(window->Label13)})
+            QVERIFY(!Drop(target, {QUrl::fromLocalFile(In("other.bin"))}));
+        QVERIFY(window->Summing());
+
+        QCOMPARE(user.asked.size(), size_t(0));
+        QCOMPARE(window->openfile->text(), holes);
+        QCOMPARE(window->savefile->text(), In("xyz.bin"));
+        held.Release();
+        QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 1, 60000);
+        QCOMPARE(window->splsize->text(), QString("0"));
+        QCOMPARE(window->splnum->text(), QString("363"));
+        QCOMPARE(messages, 0);
+
+        QVERIFY(!window->openfile->isReadOnly() && !window->savefile->isReadOnly());
+        Click(window->Picture8);
+        QCOMPARE(user.asked.size(), size_t(1));
+        QCOMPARE(window->savefile->text(), In("other.bin"));
+        QVERIFY(Drop(window->openfile, {QUrl::fromLocalFile(In("other.bin"))}));
+        QCOMPARE(window->openfile->text(), In("other.bin"));
     }
 
     // Closing the window while it sums gives the reading up: the window's end does

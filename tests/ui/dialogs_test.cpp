@@ -1,17 +1,29 @@
 // The program's own dialogs: their frame and layout, the hover buttons, the
 // message dialogs' ShowMessage, the summaries' buttons and the keys they ignore.
+#include "core/join_run.h"
+#include "core/split_planning.h"
+#include "core/target_checks.h"
+#include "tests/support/recording_host.h"
 #include "tests/ui/window_testing.h"
 #include "ui/clickable_label.h"
+#include "ui/elided_field.h"
 #include "ui/frmJoinMsg.h"
 #include "ui/frmJoinSummary.h"
 #include "ui/frmNotice.h"
 #include "ui/frmSplitMsg.h"
+#include "ui/frmSplitProg.h"
 #include "ui/frmSplitSummary.h"
+#include "ui/wrapped_label.h"
 
 #include <QAccessible>
+#include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <functional>
@@ -52,6 +64,95 @@ void PointAt(QWidget* control) {
     const QPoint middle = control->rect().center();
     QTest::mouseMove(control, middle);
     QTest::mouseMove(control, middle + QPoint(1, 0));
+}
+
+// A folder some levels deep, as files are kept, inside `base`; made, with its
+// path ending in '/'.
+QString DeepFolder(const QString& base) {
+    const QString deep = base + "/Family archive/2026 summer holidays/camera originals"
+                                "/rendered versions for the family/";
+    return QDir().mkpath(deep) ? deep : QString();
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// Splits `name` (`length` bytes) in `folder` into split files of 1 KB with the
+// engine, as the split window does; the texts of its messages.
+std::vector<std::string> SplitInto(const QString& folder, const QString& name, qint64 length) {
+    const std::string source = (folder + name).toStdString();
+    WriteFile(folder + name, QByteArray(length, 'k'));
+    SplitPlan plan;
+    const PlanOutcome planned = PlanSplit({source, source, SplitMode::BySize, "1", "KB", ""}, plan);
+    if (!planned.ok()) return {planned.Message};
+    kestrova::testing::RecordingHost host;
+    RunSplit(plan, 64000, host);
+    return host.messages;
+}
+
+// The messages the engine shows that name the most: what a damaged join with
+// delete leaves and how to go on, a NAME.partial in the way of a join, and a
+// folder without room, each with the deep folder in every path.
+QStringList LongestMessages(const QString& deep) {
+    const QString name = "family-holiday-2026-final.mkv";
+    kestrova::testing::RecordingHost host;
+    // Split file 2 of 3 damaged after its checksum was written.
+    SplitInto(deep, name, 3000);
+    WriteFile(deep + name + ".0002", QByteArray(952, 'x'));
+    RunJoin((deep + name + ".0000").toStdString(), (deep + "joined.mkv").toStdString(), true, 64000, host);
+    // A NAME.partial that holds something else than the split files' first bytes.
+    const QString other = deep + "other/";
+    QDir().mkpath(other);
+    SplitInto(other, name, 3000);
+    WriteFile(other + "joined.mkv.partial", "not a copy of the split files");
+    RunJoin((other + name + ".0000").toStdString(), (other + "joined.mkv").toStdString(), true, 64000, host);
+    WritePlan plan;
+    plan.folder = deep.toStdString();
+    plan.bytesWritten = qint64(3) << 30;
+    FileSystemFacts facts;
+    facts.freeBytes = qint64(12) << 20;
+    host.messages.push_back(FileSystemRefusal(plan, facts).value_or("no refusal"));
+
+    QStringList messages;
+    for (const std::string& message : host.messages) messages << QString::fromStdString(message);
+    return messages;
+}
+
+// Checks that the message dialog shows `text` whole: every line of it within the
+// text's place and drawn inside the dialog, the button under it, the dialog on
+// the screen; every line ends at a blank or after a '/', so that no name is cut,
+// but where a name longer than a line must be (`longName` says which).
+void CheckShownWhole(MessageDialog* dialog, const QString& text, const QString& longName = {}) {
+    auto* label = qobject_cast<WrappedLabel*>(dialog->Label2);
+    QVERIFY(label);
+    QCOMPARE(label->text(), text);
+    const QStringList lines = label->Lines();
+    const QFontMetrics metrics(label->font());
+    QVERIFY(label->height() >= int(lines.size()) * metrics.lineSpacing());
+    qsizetype at = 0;
+    for (const QString& line : lines) {
+        QVERIFY2(metrics.horizontalAdvance(line) <= label->contentsRect().width(), qPrintable(line));
+        while (at < text.size() && text[at] == ' ') ++at;
+        QVERIFY2(text.mid(at, line.size()) == line, qPrintable(line));
+        at += line.size();
+        const bool atSeparator = at == text.size() || text[at] == ' ' || text[at - 1] == '/';
+        const qsizetype name = longName.isEmpty() ? -1 : text.indexOf(longName);
+        const bool inTheLongName = name >= 0 && at > name && at < name + longName.size();
+        QVERIFY2(atSeparator || inTheLongName, qPrintable("cut after: " + line));
+    }
+    QCOMPARE(at, text.size());
+    // The text's place lies in the dialog (or in a scrolling area that does),
+    // the button under it, the dialog on the screen.
+    QWidget* place = label->parentWidget() == dialog ? static_cast<QWidget*>(label)
+                                                     : dialog->findChild<QScrollArea*>();
+    QVERIFY(place);
+    QVERIFY(dialog->rect().contains(place->geometry()));
+    QVERIFY(dialog->Picture10->y() > place->geometry().bottom());
+    QVERIFY(dialog->rect().contains(dialog->Picture10->geometry()));
+    QVERIFY(dialog->screen()->availableGeometry().contains(dialog->geometry()));
 }
 
 // A point of the dialog where no control lies.
@@ -298,6 +399,167 @@ private slots:
         const QFontMetrics metrics(message.Label2->font());
         const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
         QVERIFY(metrics.boundingRect(QRect(0, 0, label.width(), 1 << 20), flags, text).width() <= label.width());
+    }
+
+    // The longest messages the program shows, taken from the engine with a deep
+    // folder in their paths, show whole and break only at blanks and between folders.
+    void theLongestMessagesShowWhole() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString deep = DeepFolder(folder.path());
+        QVERIFY(!deep.isEmpty());
+        const QStringList messages = LongestMessages(deep);
+        QCOMPARE(messages.size(), 3);
+        QVERIFY2(messages[0].contains(".partial'; run the same join again to go on."), qPrintable(messages[0]));
+        QVERIFY2(messages[1].contains("joined.mkv.partial' is in the way"), qPrintable(messages[1]));
+        QVERIFY2(messages[2].contains("Free some space there"), qPrintable(messages[2]));
+        QStringList shown;
+        DialogWatch<MessageDialog> watch([&](MessageDialog* dialog) {
+            shown << dialog->Label2->text();
+            CheckShownWhole(dialog, dialog->Label2->text());
+            QVERIFY(!dialog->findChild<QScrollArea*>());
+            QTest::mouseClick(dialog->Picture10, Qt::LeftButton);
+        });
+
+        for (const QString& message : messages) frmJoinMsg::ShowMessage(message);
+
+        QCOMPARE(shown, messages);
+        QVERIFY(!watch.leftOpen);
+    }
+
+    // A name longer than a line is the one thing broken inside a name: after a
+    // hyphen where one ends a word late enough in the line, else where it is full.
+    void aNameLongerThanALineBreaksOnlyWhereItMust_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("atHyphens");
+        QTest::newRow("words joined by hyphens")
+            << "a-recording-of-the-whole-summer-festival-from-the-first-to-the-last-day.mkv.0002" << true;
+        QTest::newRow("one long word") << QString(90, 'w') + ".mkv.0002" << false;
+    }
+    void aNameLongerThanALineBreaksOnlyWhereItMust() {
+        QFETCH(QString, name);
+        QFETCH(bool, atHyphens);
+        const QString text = "Split file '/srv/media/" + name + "' is missing. Nothing was joined.";
+        frmSplitMsg message;
+        message.SetMessage(text);
+        CheckShownWhole(&message, text, name);
+        const QStringList lines = static_cast<WrappedLabel*>(message.Label2)->Lines();
+        QVERIFY(lines.size() >= 3);
+        QCOMPARE(lines.front(), QString("Split file '/srv/media/"));
+        const QFontMetrics metrics(message.Label2->font());
+        const int width = message.Label2->contentsRect().width();
+        // The lines that end inside the name.
+        for (qsizetype i = 1; i + 1 < lines.size() && !lines[i].contains('\''); ++i) {
+            if (atHyphens)
+                QVERIFY2(lines[i].endsWith('-'), qPrintable(lines[i]));
+            else
+                QVERIFY2(metrics.horizontalAdvance(lines[i] + lines[i + 1].front()) > width, qPrintable(lines[i]));
+        }
+    }
+
+    // A message taller than the screen takes the screen's height and scrolls,
+    // its width kept; scrolled to its end, its last line shows.
+    void aMessageTallerThanTheScreenScrolls() {
+        QString path = "/srv";
+        while (path.size() < 6000) path += "/a folder of the archive";
+        const QString text = "File '" + path + "/movie.avi' not found or some unexpected error.";
+        frmSplitMsg designed;
+        frmSplitMsg message;
+        message.SetMessage(text);
+        message.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&message, kPatience));
+
+        CheckShownWhole(&message, text);
+        QCOMPARE(message.width(), designed.width());
+        QCOMPARE(message.height(), message.screen()->availableGeometry().height());
+        auto* area = message.findChild<QScrollArea*>();
+        QVERIFY(area);
+        QCOMPARE(area->widget(), message.Label2);
+        QScrollBar* bar = area->verticalScrollBar();
+        QCOMPARE(bar->maximum(), message.Label2->height() - area->viewport()->height());
+        bar->setValue(bar->maximum());
+        const QPoint end = message.Label2->mapTo(area->viewport(), QPoint(0, message.Label2->height() - 1));
+        QVERIFY(area->viewport()->rect().contains(end));
+    }
+
+    // A summary's field too short for a name shows its end, where the series
+    // number is, after an ellipsis; the field keeps the whole name.
+    void aLongNameInASummaryKeepsItsEnd_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("a long name") << "family-holiday-2026-camera-originals-rendered-for-the-family.mkv.0002"
+                                     << true;
+        QTest::newRow("a name that fits") << "movie.avi.0002" << false;
+    }
+    void aLongNameInASummaryKeepsItsEnd() {
+        QFETCH(QString, name);
+        QFETCH(bool, cut);
+        frmJoinSummary summary;
+        summary.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&summary, kPatience));
+        auto* field = qobject_cast<ElidedField*>(summary.Text1);
+        QVERIFY(field);
+        summary.Text1->setText(name);
+
+        const QString shown = field->ShownText();
+        QCOMPARE(field->text(), name);
+        QCOMPARE(shown.startsWith(QChar(0x2026)), cut);
+        QVERIFY(shown.endsWith(".0002"));
+        QVERIFY(name.endsWith(shown.mid(cut ? 1 : 0)));
+        QVERIFY(field->fontMetrics().horizontalAdvance(shown) < field->width());
+    }
+
+    // Dragging the title band moves a dialog, as a title bar would; the band's
+    // Stop picture and the dialog's body do not.
+    void draggingTheTitleBandMovesTheDialog_data() {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("pressOn");
+        QTest::addColumn<bool>("moves");
+        QTest::newRow("message title") << "frmSplitMsg" << "Label1" << true;
+        QTest::newRow("message band beside the title") << "frmJoinMsg" << "Picture1" << true;
+        QTest::newRow("message text") << "frmSplitMsg" << "Label2" << false;
+        QTest::newRow("progress title") << "frmSplitProg" << "Label1" << true;
+        QTest::newRow("progress band beside the title") << "frmSplitProg" << "Picture1" << true;
+        QTest::newRow("progress Stop") << "frmSplitProg" << "Picture2" << false;
+        QTest::newRow("progress bar") << "frmSplitProg" << "vbalProgressBar1" << false;
+        QTest::newRow("summary title") << "frmSplitSummary" << "Label1" << true;
+    }
+    void draggingTheTitleBandMovesTheDialog() {
+        QFETCH(QString, dialog);
+        QFETCH(QString, pressOn);
+        QFETCH(bool, moves);
+        QLineEdit openfile, savefile;
+        QComboBox speed;
+        std::unique_ptr<DialogWindow> window;
+        if (dialog == "frmSplitProg") {
+            auto progress = std::make_unique<frmSplitProg>(nullptr, SplitRunInputs{&openfile, &savefile, &speed});
+            // Only the window is moved here: no split is to start.
+            progress->Timer1->stop();
+            window = std::move(progress);
+        } else {
+            window = NewDialog(dialog);
+        }
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get(), kPatience));
+        QWidget* control = Control(window.get(), pressOn);
+        QVERIFY(control);
+        // For the band itself, a point of it that no control covers.
+        QPoint at = control->rect().center();
+        if (control == window->Picture1) {
+            at = QPoint(control->width() - 4, 4);
+            QCOMPARE(window->childAt(at), control);
+        }
+        const QPoint before = window->pos();
+        const QPoint by(-40, -25);
+
+        QTest::mousePress(control, Qt::LeftButton, {}, at);
+        QTest::mouseMove(control, at + by);
+        // Let go where the pointer is: over the same point of the control when the
+        // dialog moved with it.
+        QTest::mouseRelease(control, Qt::LeftButton, {}, window->pos() == before ? at + by : at);
+
+        QCOMPARE(window->pos(), moves ? before + by : before);
+        QVERIFY(window->isVisible());
     }
 
     void shortMessageKeepsTheDesignedDialog() {

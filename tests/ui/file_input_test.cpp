@@ -9,29 +9,13 @@
 #include "ui/message_dialog.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QtTest>
 
 using namespace kestrova;
 using namespace kestrova::testing;
-
-namespace {
-
-// Drops `urls` on `target` at its middle, as a file manager does.
-bool Drop(QWidget* target, const QList<QUrl>& urls) {
-    QMimeData data;
-    data.setUrls(urls);
-    const QPoint at = target->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &enter);
-    if (!enter.isAccepted()) return false;
-    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &drop);
-    return drop.isAccepted();
-}
-
-} // namespace
 
 class FileInputTest : public TaskWindowTest<frmSplit> {
     Q_OBJECT
@@ -89,6 +73,38 @@ private slots:
 
         QCOMPARE(shown, QStringList{kDropOneLocalFileMessage});
         QVERIFY(window->openfile->text().isEmpty());
+    }
+
+    // A folder, or a link to one, is refused as it is dropped, with the message
+    // for anything but one file; nothing changes in the window.
+    void aDroppedFolderIsRefusedAtTheDrop_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("dropped");
+        QTest::newRow("on the source box") << "openfile" << "films";
+        QTest::newRow("on the window") << "Label13" << "films";
+        QTest::newRow("on the Save-to box") << "savefile" << "films";
+        QTest::newRow("a link to a folder") << "openfile" << "link to films";
+    }
+    void aDroppedFolderIsRefusedAtTheDrop() {
+        QFETCH(QString, target);
+        QFETCH(QString, dropped);
+        QVERIFY(QDir(folder->path()).mkdir("films"));
+        QVERIFY(QFile::link(In("films"), In("link to films")));
+        WriteBytes(In("movie.avi"), QByteArray(1536, 'x'));
+        window->openfile->setText(In("movie.avi"));
+        window->savefile->setText(In("out.avi"));
+        QStringList shown;
+        DialogWatch<MessageDialog> watch([&](MessageDialog* dialog) {
+            shown << dialog->Label2->text();
+            Click(dialog->Picture10);
+        });
+
+        Drop(window->findChild<QWidget*>(target), {QUrl::fromLocalFile(In(dropped))});
+
+        QCOMPARE(shown, QStringList{kDropOneLocalFileMessage});
+        QCOMPARE(window->openfile->text(), In("movie.avi"));
+        QCOMPARE(window->savefile->text(), In("out.avi"));
+        QCOMPARE(window->Label8->text(), QString("0"));
     }
 
     void pastedLineBreaksAreDropped() {

@@ -185,12 +185,13 @@ private slots:
         QTest::newRow("chosen, another tool's series") << std::optional<QString>("%1/parts/film.mkv.003")
                                                        << "%1/parts/film.mkv.003" << "%1/parts/film.mkv";
         QTest::newRow("chosen, no index") << std::optional<QString>("/a.b") << "/a.b" << "typed before";
-        QTest::newRow("first browse cancelled") << cancel << "" << "typed before";
+        QTest::newRow("first browse cancelled") << cancel << "%1/old/typed.0000" << "typed before";
     }
     void browseForTheFirstFile() {
         QFETCH(std::optional<QString>, answer);
         QFETCH(QString, firstFile);
         QFETCH(QString, saveTo);
+        window->openfile->setText(In("old/typed.0000"));
         window->savefile->setText("typed before");
         user.answers.push_back(answer ? std::optional<QString>(Placed(*answer)) : answer);
 
@@ -201,56 +202,62 @@ private slots:
         QCOMPARE(user.asked[0].title, QString("Kestrova! - Select file to join..."));
         QCOMPARE(user.asked[0].nameFilter, QString("*.0000 Files (*.0000);;*.001 Files (*.001);;All Files (*)"));
         QCOMPARE(user.asked[0].fileName, QString());
+        // In the folder of the path in the box, as the Save dialog opens in its own.
+        QCOMPARE(user.asked[0].folder, In("old/"));
         QCOMPARE(window->openfile->text(), Placed(firstFile));
         QCOMPARE(window->savefile->text(), Placed(saveTo));
         QVERIFY(window->opnsav->FileName.isEmpty());
     }
 
-    // The first-file browse proposes no name; a cancel after it hands back none.
-    void cancelAfterAFirstFileBrowseEmptiesOnlyTheFirstFileBox() {
+    // A cancel after a first-file browse changes neither box.
+    void cancelAfterAFirstFileBrowseKeepsBothBoxes() {
         user.answers = {In("parts/movie.avi.0000"), std::nullopt};
         Click(window->Picture5);
         Click(window->Picture5);
 
         QCOMPARE(user.asked.size(), size_t(2));
         QCOMPARE(user.asked[1].fileName, QString());
-        QVERIFY(window->openfile->text().isEmpty());
+        QCOMPARE(window->openfile->text(), In("parts/movie.avi.0000"));
         QCOMPARE(window->savefile->text(), In("parts/movie.avi"));
     }
 
-    // The Save-to browse leaves its name in the dialog: a cancelled first-file
-    // browse after it takes that name.
-    void cancelAfterASaveToBrowseTakesItsName() {
-        user.answers = {In("parts/movie.avi.0000"), In("out/film.avi"), std::nullopt};
+    // The Save-to browse leaves its name in the dialog; neither it nor the name a
+    // cancelled Save proposed comes back in a later dialog, nor changes a box.
+    void cancelsAfterASaveToBrowseKeepBothBoxes() {
+        user.answers = {In("parts/movie.avi.0000"), In("out/film.avi"), std::nullopt, std::nullopt};
         Click(window->Picture5);
+        Click(window->Picture8);
         Click(window->Picture8);
         Click(window->Picture5);
 
-        QCOMPARE(user.asked.size(), size_t(3));
-        QCOMPARE(user.asked[2].fileName, In("out/film.avi"));
-        QCOMPARE(window->openfile->text(), In("out/film.avi"));
-        // A name without an index proposes no joined file: the Save-to box keeps its name.
+        QCOMPARE(user.asked.size(), size_t(4));
+        QCOMPARE(user.asked[2].fileName, QString("movie.avi"));
+        QCOMPARE(user.asked[3].fileName, QString());
+        QCOMPARE(window->openfile->text(), In("parts/movie.avi.0000"));
         QCOMPARE(window->savefile->text(), In("out/film.avi"));
     }
 
     void browseForTheJoinedFile_data() {
         AddSaveToBrowseColumns();
         const std::optional<QString> cancel;
+        const QString typed = "%1/typed.avi";
         QTest::newRow("chosen") << "%1/parts/movie.avi.0000"
-                                << std::optional<QString>("%1/out/movie.avi") << "movie.avi"
-                                << "*.avi | *.avi" << "*.avi (*.avi)" << "%1/out/movie.avi";
-        QTest::newRow("cancelled: the proposed name")
-            << "%1/parts/movie.avi.0000" << cancel << "movie.avi" << "*.avi | *.avi"
-            << "*.avi (*.avi)" << "movie.avi";
-        QTest::newRow("no extension before the index") << "%1/parts/data.0000" << cancel << "data"
-                                                        << "*. | *." << "*. (*)" << "data";
+                                << std::optional<QString>("%1/out/movie.avi") << "%1/parts/"
+                                << "movie.avi" << "*.avi | *.avi" << "*.avi (*.avi)"
+                                << "%1/out/movie.avi";
+        QTest::newRow("cancelled: the typed path stays")
+            << "%1/parts/movie.avi.0000" << cancel << "%1/parts/" << "movie.avi" << "*.avi | *.avi"
+            << "*.avi (*.avi)" << typed;
+        QTest::newRow("no extension before the index") << "%1/parts/data.0000" << cancel
+                                                        << "%1/parts/" << "data" << "*. | *."
+                                                        << "*. (*)" << typed;
         QTest::newRow("first-file box empty")
-            << "" << std::optional<QString>("%1/out/joined.bin") << "" << "*. | *." << "*. (*)"
-            << "%1/out/joined.bin";
-        QTest::newRow("first-file box shorter than an index") << "a.b" << cancel << "" << "*. | *."
-                                                              << "*. (*)" << "";
-        QTest::newRow("first file without a folder") << "movie.avi.0000" << cancel << ""
-                                                     << "*.avi | *.avi" << "*.avi (*.avi)" << "";
+            << "" << std::optional<QString>("%1/out/joined.bin") << "" << "" << "*. | *."
+            << "*. (*)" << "%1/out/joined.bin";
+        QTest::newRow("first-file box shorter than an index") << "a.b" << cancel << "" << ""
+                                                              << "*. | *." << "*. (*)" << typed;
+        QTest::newRow("first file without a folder") << "movie.avi.0000" << cancel << "" << ""
+                                                     << "*.avi | *.avi" << "*.avi (*.avi)" << typed;
     }
     void browseForTheJoinedFile() { CheckSaveToBrowse("Kestrova! - Save joined files as..."); }
 
@@ -300,17 +307,18 @@ private slots:
         QVERIFY(QDir(folder->path()).isEmpty());
     }
 
-    void cancelledSaveToBrowseThenStartNamesTheFirstFile() {
+    // A cancelled Save-to browse leaves no bare name behind: Start goes on with
+    // the joined file typed before it.
+    void cancelledSaveToBrowseThenStartUsesTheTypedPath() {
         window->openfile->setText(In("parts/movie.avi.0000"));
+        window->savefile->setText(In("out/typed.avi"));
         Click(window->Picture8);
-        QCOMPARE(window->savefile->text(), QString("movie.avi"));
+        QCOMPARE(window->savefile->text(), In("out/typed.avi"));
 
         const Seen seen = Start(false, false, "Label14");
 
-        QCOMPARE(seen.messages, QStringList{JoinMessage(
-                                    "File '" + In("parts/movie.avi.0000") +
-                                    "' not found or some unexpected error.")});
-        QVERIFY(seen.summaries.isEmpty());
+        QVERIFY(seen.messages.isEmpty());
+        QCOMPARE(seen.summaries, QList<Summary>{(Summary{"movie.avi.0000", "typed.avi", In("out/")})});
     }
 
     // A typed speed the copy cannot use is refused at Start, before the summary.

@@ -94,16 +94,8 @@ const char* const kChildOption = "--split-onto-a-folder";
 
 } // namespace
 
-class SplitWindowTest : public QObject {
+class SplitWindowTest : public kestrova::testing::TaskWindowTest<frmSplit> {
     Q_OBJECT
-
-    std::unique_ptr<QTemporaryDir> folder;
-    std::unique_ptr<frmSplit> window;
-    FileDialogUser user;
-
-    QString In(const QString& name) const { return folder->filePath(name); }
-    // `text` with "%1" standing for the test's folder.
-    QString Placed(const QString& text) const { return text.arg(folder->path()); }
 
     // Chooses `path` as the source through the file dialog.
     void BrowseSource(const QString& path) {
@@ -125,33 +117,23 @@ class SplitWindowTest : public QObject {
     }
 
     // The window after its summary has closed: back to the size of one split file,
-    // with the size box empty and focused and no source size shown.
-    void CheckResetAfterSummary() {
+    // with the size box empty and focused, and beside "Size :" the size of the
+    // source in its box ("0" once a split has emptied it).
+    void CheckResetAfterSummary(const QString& size) {
         QVERIFY(InSizeMode(*window));
         QVERIFY(window->splsize->text().isEmpty());
         QVERIFY(window->splnum->text().isEmpty());
         QCOMPARE(window->focusWidget(), window->splsize);
-        QVERIFY(window->Label8->text().isEmpty());
+        QCOMPARE(window->Label8->text(), size);
     }
 
 private slots:
-    void init() {
-        folder = std::make_unique<QTemporaryDir>();
-        QVERIFY(folder->isValid());
-        user = {};
-        window = std::make_unique<frmSplit>();
-        window->opnsav->SetChooser(user.chooser());
-        window->show();
-    }
-
-    void cleanup() {
-        window.reset();
-        folder.reset();
-    }
+    void init() { OpenWindow(); }
+    void cleanup() { CloseWindow(); }
 
     void opensInItsDesignState() {
         QCOMPARE(window->Label8->text(), QString("0"));
-        QCOMPARE(window->Label8->toolTip(), QString("Source File size in bytes"));
+        QCOMPARE(window->Label8->toolTip(), QString("Source File size"));
         QVERIFY(window->openfile->text().isEmpty());
         QVERIFY(window->savefile->text().isEmpty());
         QCOMPARE(window->Combo1->currentText(), QString("KB"));
@@ -250,32 +232,48 @@ private slots:
     }
 
     void browseForTheSource_data() {
+        QTest::addColumn<QString>("typed"); // in the source box before the browse
         QTest::addColumn<QString>("file");
         QTest::addColumn<qint64>("length");
         QTest::addColumn<std::optional<QString>>("answer");
-        QTest::addColumn<QString>("paths");
+        QTest::addColumn<QString>("openedIn"); // the folder the Open dialog opens in
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("saveTo");
         QTest::addColumn<QString>("size");
         const std::optional<QString> cancel;
-        QTest::newRow("chosen") << "movie.avi" << qint64(1536)
-                                << std::optional<QString>("%1/movie.avi") << "%1/movie.avi" << "1.5KB";
-        QTest::newRow("chosen, no dot in its name") << "README" << qint64(10)
-                                                    << std::optional<QString>("%1/README")
-                                                    << "%1/README" << "10Byte";
-        QTest::newRow("chosen, over 2 GiB") << "big.bin" << (qint64(3) << 30)
-                                            << std::optional<QString>("%1/big.bin") << "%1/big.bin"
-                                            << "3GB";
-        QTest::newRow("chosen, cannot be measured") << "" << qint64(0)
-                                                    << std::optional<QString>("%1/gone.avi")
-                                                    << "%1/gone.avi" << "";
-        QTest::newRow("first browse cancelled") << "" << qint64(0) << cancel << "" << "";
+        const QString typed = "%1/sub/typed.avi";
+        QTest::newRow("chosen") << "" << "movie.avi" << qint64(1536)
+                                << std::optional<QString>("%1/movie.avi") << "" << "%1/movie.avi"
+                                << "%1/movie.avi" << "1.5KB";
+        QTest::newRow("chosen, no dot in its name") << "" << "README" << qint64(10)
+                                                    << std::optional<QString>("%1/README") << ""
+                                                    << "%1/README" << "%1/README" << "10Byte";
+        QTest::newRow("chosen, over 2 GiB") << "" << "big.bin" << (qint64(3) << 30)
+                                            << std::optional<QString>("%1/big.bin") << ""
+                                            << "%1/big.bin" << "%1/big.bin" << "3GB";
+        QTest::newRow("chosen, cannot be measured") << "" << "" << qint64(0)
+                                                    << std::optional<QString>("%1/gone.avi") << ""
+                                                    << "%1/gone.avi" << "%1/gone.avi" << "";
+        QTest::newRow("chosen from the typed path's folder")
+            << typed << "movie.avi" << qint64(1536) << std::optional<QString>("%1/movie.avi")
+            << "%1/sub/" << "%1/movie.avi" << "%1/movie.avi" << "1.5KB";
+        QTest::newRow("first browse cancelled") << "" << "" << qint64(0) << cancel << "" << ""
+                                                << "typed Save-to" << "0";
+        QTest::newRow("cancelled: the typed path stays")
+            << typed << "" << qint64(0) << cancel << "%1/sub/" << typed << "typed Save-to" << "0";
     }
     void browseForTheSource() {
+        QFETCH(QString, typed);
         QFETCH(QString, file);
         QFETCH(qint64, length);
         QFETCH(std::optional<QString>, answer);
-        QFETCH(QString, paths);
+        QFETCH(QString, openedIn);
+        QFETCH(QString, source);
+        QFETCH(QString, saveTo);
         QFETCH(QString, size);
         if (!file.isEmpty()) MakeFile(In(file), length);
+        window->openfile->setText(Placed(typed));
+        window->savefile->setText("typed Save-to");
         user.answers.push_back(answer ? std::optional<QString>(Placed(*answer)) : answer);
 
         Click(window->Picture5);
@@ -285,70 +283,52 @@ private slots:
         QCOMPARE(user.asked[0].title, QString("Kestrova! - Select file to split..."));
         QCOMPARE(user.asked[0].nameFilter, QString("All Files (*)"));
         QCOMPARE(user.asked[0].fileName, QString());
-        QCOMPARE(window->openfile->text(), Placed(paths));
-        QCOMPARE(window->savefile->text(), Placed(paths));
+        QCOMPARE(user.asked[0].folder, Placed(openedIn));
+        QCOMPARE(window->openfile->text(), Placed(source));
+        QCOMPARE(window->savefile->text(), Placed(saveTo));
         QCOMPARE(window->Label8->text(), size);
         QVERIFY(window->opnsav->FileName.isEmpty());
     }
 
-    void cancelledSourceBrowseAfterASaveToBrowseTakesTheSaveToPath() {
+    // Cancel in either dialog changes nothing, and no name of an earlier dialog
+    // comes back: neither a Save-to name nor the one proposed in a cancelled Save.
+    void cancelledBrowsesChangeNothing() {
         MakeFile(In("movie.avi"), 100);
         BrowseSource(In("movie.avi"));
         user.answers.push_back(In("film.avi"));
         Click(window->Picture8);
         user.answers.push_back(std::nullopt);
+        Click(window->Picture8);
+        user.answers.push_back(std::nullopt);
         Click(window->Picture5);
 
-        QCOMPARE(user.asked.size(), size_t(3));
-        QCOMPARE(user.asked[2].fileName, In("film.avi"));
-        QCOMPARE(window->openfile->text(), In("film.avi"));
+        QCOMPARE(user.asked.size(), size_t(4));
+        QCOMPARE(user.asked[2].fileName, QString("movie.avi"));
+        QCOMPARE(user.asked[3].fileName, QString());
+        QCOMPARE(window->openfile->text(), In("movie.avi"));
         QCOMPARE(window->savefile->text(), In("film.avi"));
+        QCOMPARE(window->Label8->text(), QString("100Byte"));
     }
 
     void browseForTheSaveToPath_data() {
-        QTest::addColumn<QString>("source");
-        QTest::addColumn<std::optional<QString>>("answer");
-        QTest::addColumn<QString>("proposed");
-        QTest::addColumn<QString>("filter");
-        QTest::addColumn<QString>("toolkitFilter");
-        QTest::addColumn<QString>("saveTo");
+        AddSaveToBrowseColumns();
         const std::optional<QString> cancel;
+        const QString typed = "%1/typed.avi"; // in the Save-to box before the browse
         QTest::newRow("chosen") << "%1/movie.avi" << std::optional<QString>("%1/out/film.avi")
-                                << "movie.avi" << "*.avi | *.avi" << "*.avi (*.avi)"
+                                << "%1/" << "movie.avi" << "*.avi | *.avi" << "*.avi (*.avi)"
                                 << "%1/out/film.avi";
-        QTest::newRow("cancelled: the proposed name") << "%1/movie.avi" << cancel << "movie.avi"
-                                                      << "*.avi | *.avi" << "*.avi (*.avi)"
-                                                      << "movie.avi";
-        QTest::newRow("source without extension") << "%1/readme" << cancel << "readme"
-                                                  << "*. | *." << "*. (*)" << "readme";
-        QTest::newRow("source without a folder") << "movie.avi" << cancel << "" << "*.avi | *.avi"
-                                                 << "*.avi (*.avi)" << "";
-        QTest::newRow("source empty") << "" << std::optional<QString>("%1/film.avi") << ""
+        QTest::newRow("cancelled: the typed path stays") << "%1/movie.avi" << cancel << "%1/"
+                                                         << "movie.avi" << "*.avi | *.avi"
+                                                         << "*.avi (*.avi)" << typed;
+        QTest::newRow("source without extension") << "%1/readme" << cancel << "%1/" << "readme"
+                                                  << "*. | *." << "*. (*)" << typed;
+        QTest::newRow("source without a folder") << "movie.avi" << cancel << "" << ""
+                                                 << "*.avi | *.avi" << "*.avi (*.avi)" << typed;
+        QTest::newRow("source empty") << "" << std::optional<QString>("%1/film.avi") << "" << ""
                                       << "*. | *." << "*. (*)" << "%1/film.avi";
     }
     void browseForTheSaveToPath() {
-        QFETCH(QString, source);
-        QFETCH(std::optional<QString>, answer);
-        QFETCH(QString, proposed);
-        QFETCH(QString, filter);
-        QFETCH(QString, toolkitFilter);
-        QFETCH(QString, saveTo);
-        window->openfile->setText(Placed(source));
-        window->opnsav->FileName = "left from before";
-        user.answers.push_back(answer ? std::optional<QString>(Placed(*answer)) : answer);
-
-        Click(window->Picture8);
-
-        QCOMPARE(user.asked.size(), size_t(1));
-        QCOMPARE(user.asked[0].action, int(CommonDialog::Save));
-        QCOMPARE(user.asked[0].title, QString("Kestrova! - Save splitted files as..."));
-        QCOMPARE(user.asked[0].fileName, proposed);
-        QCOMPARE(user.asked[0].nameFilter, toolkitFilter);
-        QCOMPARE(window->opnsav->Filter, filter);
-        QCOMPARE(window->savefile->text(), Placed(saveTo));
-        QCOMPARE(window->openfile->text(), Placed(source));
-        // Kept for the next dialog, unlike after a source browse.
-        QCOMPARE(window->opnsav->FileName, Placed(saveTo));
+        CheckSaveToBrowse("Kestrova! - Save splitted files as...");
     }
 
     void startShowsThePlanningMessageAndChangesNothing_data() {
@@ -474,8 +454,33 @@ private slots:
         QCOMPARE(window->savefile->text(), In("movie.avi"));
         QCOMPARE(window->Combo1->currentText(), unit);
         QCOMPARE(window->Combo2->currentText(), QString("3x"));
-        CheckResetAfterSummary();
+        CheckResetAfterSummary(summary[1]);
         QVERIFY(SplitFiles(folder->path()).isEmpty());
+    }
+
+    // The summary names the split files as they are written: after the source,
+    // when Save-to names a folder or another name.
+    void summaryNamesTheSplitFilesAsWritten_data() {
+        QTest::addColumn<QString>("saveTo");
+        QTest::newRow("a folder") << "%1/out/";
+        QTest::newRow("another name") << "%1/out/film.avi";
+    }
+    void summaryNamesTheSplitFilesAsWritten() {
+        QFETCH(QString, saveTo);
+        QVERIFY(QDir(folder->path()).mkdir("out"));
+        MakeFile(In("movie.avi"), 2500);
+        BrowseSource(In("movie.avi"));
+        window->savefile->setText(Placed(saveTo));
+        EnterNumbers("1", "KB", "");
+        Messages messages;
+        Summaries summaries(true);
+
+        Click(window->Picture11);
+
+        QCOMPARE(messages.shown, QStringList{"Split Complete!"});
+        QCOMPARE(summaries.shown.size(), 1);
+        QCOMPARE(summaries.shown.front().mid(2, 2), (QStringList{"movie.avi", In("out/")}));
+        QCOMPARE(SplitFiles(In("out")), (QStringList{"movie.avi.0000", "movie.avi.0001", "movie.avi.0002"}));
     }
 
     void splitFromEndToEnd_data() {
@@ -561,7 +566,7 @@ private slots:
         QVERIFY(window->openfile->text().isEmpty());
         QVERIFY(window->savefile->text().isEmpty());
         QCOMPARE(window->Combo2->currentText(), speed);
-        CheckResetAfterSummary();
+        CheckResetAfterSummary("0");
     }
 
     // The program ends inside the run; it does so in a program of its own.

@@ -6,8 +6,11 @@
 #include "tests/ui/window_testing.h"
 #include "ui/common_dialog.h"
 
+#include <QDropEvent>
 #include <QFile>
 #include <QLabel>
+#include <QMimeData>
+#include <QUrl>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -32,6 +35,20 @@ inline QByteArray SomeBytes(qint64 n) {
         c = static_cast<char>(x >> 24);
     }
     return bytes;
+}
+
+// Drops `urls` on `target` at its middle, as a file manager does: false when the
+// target refused them as they came in or as they were dropped.
+inline bool Drop(QWidget* target, const QList<QUrl>& urls) {
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
 }
 
 inline void WriteBytes(const QString& path, const QByteArray& bytes) {
@@ -90,11 +107,13 @@ protected:
 
     // The Save-to browse (Picture8) as a data-driven test. Its columns: "openfile",
     // the first path box; "answer", the user's choice or a cancel (nothing); and
-    // what the one Save dialog must propose ("proposed", "filter" as the window
-    // sets it, "toolkitFilter" as the dialog shows it) and leave ("saveTo").
+    // what the one Save dialog must propose ("openedIn", its folder, "proposed"
+    // name, "filter" as the window sets it, "toolkitFilter" as the dialog shows
+    // it) and leave in the Save-to box ("saveTo"), which held "%1/typed.avi".
     static void AddSaveToBrowseColumns() {
         QTest::addColumn<QString>("openfile");
         QTest::addColumn<std::optional<QString>>("answer");
+        QTest::addColumn<QString>("openedIn");
         QTest::addColumn<QString>("proposed");
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QString>("toolkitFilter");
@@ -103,11 +122,13 @@ protected:
     void CheckSaveToBrowse(const QString& title) {
         QFETCH(QString, openfile);
         QFETCH(std::optional<QString>, answer);
+        QFETCH(QString, openedIn);
         QFETCH(QString, proposed);
         QFETCH(QString, filter);
         QFETCH(QString, toolkitFilter);
         QFETCH(QString, saveTo);
         window->openfile->setText(Placed(openfile));
+        window->savefile->setText(Placed("%1/typed.avi"));
         window->opnsav->FileName = "left from before";
         user.answers.push_back(answer ? std::optional<QString>(Placed(*answer)) : answer);
 
@@ -116,13 +137,14 @@ protected:
         QCOMPARE(user.asked.size(), size_t(1));
         QCOMPARE(user.asked[0].action, int(CommonDialog::Save));
         QCOMPARE(user.asked[0].title, title);
+        QCOMPARE(user.asked[0].folder, Placed(openedIn));
         QCOMPARE(user.asked[0].fileName, proposed);
         QCOMPARE(user.asked[0].nameFilter, toolkitFilter);
         QCOMPARE(window->opnsav->Filter, filter);
         QCOMPARE(window->savefile->text(), Placed(saveTo));
         QCOMPARE(window->openfile->text(), Placed(openfile));
-        // Kept for the next dialog, unlike after an Open dialog.
-        QCOMPARE(window->opnsav->FileName, Placed(saveTo));
+        // The choice, or after a cancel the proposed name, as the dialog left it.
+        QCOMPARE(window->opnsav->FileName, answer ? Placed(*answer) : proposed);
         QVERIFY(window->isVisible());
     }
 };
