@@ -2,6 +2,7 @@
 #include "cli/commands.h"
 #include "cli/output.h"
 #include "cli/signals.h"
+#include "core/version_text.h"
 
 #include <cstring>
 #include <string>
@@ -114,6 +115,7 @@ int run(int argc, char** argv) {
     }
     if (first == "--version") {
         Print(Stream::Out, "kestrova-cli (Kestrova) " KESTROVA_VERSION "\n");
+        Print(Stream::Out, kCopyrightLines);
         return kExitDone;
     }
     for (const Command& command : commands())

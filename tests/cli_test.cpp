@@ -139,7 +139,11 @@ TEST_F(CliTest, HelpAndVersionExitZero) {
         EXPECT_NE(out.find("Exit status:"), std::string::npos);
     }
     EXPECT_EQ(cli({"--version"}), 0);
-    EXPECT_EQ(out, "kestrova-cli (Kestrova) " KESTROVA_VERSION "\n");
+    EXPECT_EQ(out, "kestrova-cli (Kestrova) " KESTROVA_VERSION "\n"
+                   "Copyright (C) 2026 The Kestrova developers\n"
+                   "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
+                   "This is free software: you are free to change and redistribute it.\n"
+                   "There is NO WARRANTY, to the extent permitted by law.\n");
     EXPECT_EQ(err, "");
 }
 
