@@ -12,9 +12,14 @@ int ChecksumCommand(const CommandLine& line) {
         if (text) Print(Stream::Out, *text + "\n");
     if (!outcome.MessageText) return kExitDone;
     Flush(Stream::Out);
-    Print(Stream::Err, *outcome.MessageText + "\n");
-    // An empty path or a device is a refusal of the input, like the windows' "Enter the name ...".
-    return outcome.Refused ? kExitRefused : kExitFailed;
+    // The file the message is about: the first that gave no text.
+    const std::string& failed = outcome.FirstText ? second : first;
+    // The system's reason first, as for a split, then the message.
+    if (!outcome.Reason.empty()) PrintDiagnostic(failed, outcome.Reason);
+    PrintDiagnostic(outcome.Refused ? "" : failed, *outcome.MessageText);
+    // An empty path, a device or a file that cannot be opened is a refusal of the
+    // input, as the split refuses a source it cannot open; a failed read is not.
+    return outcome.Refused || outcome.NotOpened ? kExitRefused : kExitFailed;
 }
 
 } // namespace kestrova

@@ -21,8 +21,9 @@ enum ExitCode : int {
 // printed already) and where to find help, on standard error; returns kExitUsage.
 int UsageError(const std::string& problem);
 
-// Prints the message on standard error; returns kExitRefused.
-int Refuse(const std::string& message);
+// Prints the message on standard error as a Diagnostic about `file` (the path as
+// typed; empty when the message concerns none); returns kExitRefused.
+int Refuse(const std::string& file, const std::string& message);
 
 int SplitCommand(const CommandLine& line);
 int JoinCommand(const CommandLine& line);

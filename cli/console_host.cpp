@@ -4,7 +4,9 @@
 #include "cli/output.h"
 #include "cli/paths.h"
 #include "cli/signals.h"
+#include "cli/terminal_width.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -15,8 +17,10 @@ ProgressStyle ProgressStyleFor(bool quiet) {
     return ::isatty(STDERR_FILENO) ? ProgressStyle::Redrawn : ProgressStyle::Lines;
 }
 
-ConsoleHost::ConsoleHost(ProgressStyle style, std::int64_t fileCount, bool typedDotSlash)
-    : style_(style), meter_(ProgressMeter::Clock::now(), fileCount), typedDotSlash_(typedDotSlash) {
+ConsoleHost::ConsoleHost(ProgressStyle style, std::int64_t fileCount, bool typedDotSlash,
+                         const std::string& file)
+    : style_(style), meter_(ProgressMeter::Clock::now(), fileCount), typedDotSlash_(typedDotSlash),
+      file_(file) {
     CatchStopSignals();
 }
 
@@ -32,13 +36,15 @@ void ConsoleHost::ShowMessage(const std::string& text) {
 
 void ConsoleHost::EndApplication() {
     endLine();
-    Print(Stream::Err, shown(message_) + "\n");
+    PrintDiagnostic(file_, shown(message_));
     std::exit(FinishOutput(kExitFailed));
 }
 
-void ConsoleHost::draw(const std::string& line) {
-    // Blanks over the rest of a longer line drawn before.
-    const std::size_t pad = lineWidth_ > line.size() ? lineWidth_ - line.size() : 0;
+void ConsoleHost::draw(const std::string& line, std::size_t columns) {
+    // Blanks over the rest of a longer line drawn before, as far as the line may
+    // reach in a terminal that has since been made narrower.
+    const std::size_t reach = columns == 0 ? lineWidth_ : std::min(lineWidth_, columns - 1);
+    const std::size_t pad = reach > line.size() ? reach - line.size() : 0;
     Print(Stream::Err, "\r" + line + std::string(pad, ' '));
     lineWidth_ = line.size();
 }
@@ -55,15 +61,20 @@ void ConsoleHost::ReportProgress(const std::string& text, int percent) {
     case ProgressStyle::Lines:
         Print(Stream::Err, text + " " + std::to_string(percent) + "%\n");
         break;
-    case ProgressStyle::Redrawn:
-        if (auto line = meter_.FileDone(text, percent, ProgressMeter::Clock::now())) draw(*line);
+    case ProgressStyle::Redrawn: {
+        const std::size_t columns = TerminalColumns(STDERR_FILENO);
+        if (auto line = meter_.FileDone(text, percent, ProgressMeter::Clock::now(), columns))
+            draw(*line, columns);
         break;
+    }
     }
 }
 
 void ConsoleHost::ReportBytes(const ByteProgress& progress) {
     if (style_ != ProgressStyle::Redrawn) return;
-    if (auto line = meter_.Bytes(progress, ProgressMeter::Clock::now())) draw(*line);
+    const std::size_t columns = TerminalColumns(STDERR_FILENO);
+    if (auto line = meter_.Bytes(progress, ProgressMeter::Clock::now(), columns))
+        draw(*line, columns);
 }
 
 bool ConsoleHost::StopRequested() {
@@ -77,7 +88,10 @@ void ConsoleHost::CloseWindow() {
 int ConsoleHost::Finish(RunResult result) {
     endLine();
     const bool problem = result == RunResult::Refused || result == RunResult::Failed;
-    Print(problem ? Stream::Err : Stream::Out, shown(message_) + "\n");
+    if (problem)
+        PrintDiagnostic(file_, shown(message_));
+    else
+        Print(Stream::Out, shown(message_) + "\n");
     switch (result) {
     case RunResult::Completed:
         return kExitDone;

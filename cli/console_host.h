@@ -20,7 +20,9 @@ class ConsoleHost : public RunHost {
   public:
     // Catches SIGINT and SIGTERM (CatchStopSignals). `fileCount` is the number
     // of split files when known beforehand, else 0. `typedDotSlash` as for AsTyped.
-    ConsoleHost(ProgressStyle style, std::int64_t fileCount, bool typedDotSlash);
+    // `file` is the run's file as typed, for its messages on standard error (Diagnostic).
+    ConsoleHost(ProgressStyle style, std::int64_t fileCount, bool typedDotSlash,
+                const std::string& file = "");
 
     void ShowMessage(const std::string& text) override;
     [[noreturn]] void EndApplication() override;
@@ -39,13 +41,15 @@ class ConsoleHost : public RunHost {
     int Finish(RunResult result);
 
   private:
-    void draw(const std::string& line);
+    // `columns` as TerminalColumns gave them for the line.
+    void draw(const std::string& line, std::size_t columns);
     void endLine();
     std::string shown(const std::string& text) const;
 
     ProgressStyle style_;
     ProgressMeter meter_;
     bool typedDotSlash_;
+    std::string file_;
     std::string message_;
     std::size_t lineWidth_ = 0; // characters of the open progress line; 0 when none is open
 };

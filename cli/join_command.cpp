@@ -1,36 +1,45 @@
 #include "cli/commands.h"
 #include "cli/console_host.h"
+#include "cli/output.h"
 #include "cli/paths.h"
+#include "cli/split_options.h"
 #include "core/join_run.h"
 #include "core/series_naming.h"
+#include "core/text_helpers.h"
 
 #include <variant>
 
 namespace kestrova {
 
 int JoinCommand(const CommandLine& line) {
-    const std::int32_t bufferSize = SpeedBufferSize(line.value("speed", "1x"));
+    const std::int32_t bufferSize = SpeedOption(line.value("speed", "1x"));
     if (bufferSize == 0)
         return UsageError("unknown speed '" + line.value("speed", "") +
                           "'; use 1x, 2x, 3x, 4x or 5x");
 
     const std::string& typedFirst = line.positional[0];
-    if (typedFirst.empty()) return Refuse("Enter the name of the file to join.");
+    if (typedFirst.empty()) return Refuse("", "Enter the name of the file to join.");
     if (line.has("to") && line.value("to", "").empty())
-        return Refuse("Enter the name of the file to save the joined file as.");
+        return Refuse("", "Enter the name of the file to save the joined file as.");
     const std::string first = WithFolder(typedFirst);
     // The joined file is named after the series: the split file's name less its index.
     const bool namedAfterSeries = !line.has("to") || IsFolder(line.value("to", ""));
     if (namedAfterSeries && !ProposedJoinedPath(first)) {
         const auto recognised = RecogniseSeries(typedFirst);
-        return Refuse(std::get<std::string>(recognised));
+        return Refuse(typedFirst, std::get<std::string>(recognised));
     }
     const std::string output = line.has("to") ? JoinOutput(first, line.value("to", ""))
                                               : *ProposedJoinedPath(first);
 
+    // The join window's summary, shown as the join starts, as the split's is.
+    Print(Stream::Out, SummaryLine("Input File Name:", fGetFileNameFromPath(first)) +
+                           SummaryLine("Output File Name:", fGetFileNameFromPath(output)) +
+                           SummaryLine("Output File Directory:", DirectoryPart(output)));
+    Flush(Stream::Out);
+
     const bool typedDotSlash =
         typedFirst.starts_with("./") || line.value("to", "").starts_with("./");
-    ConsoleHost host(ProgressStyleFor(line.has("quiet")), 0, typedDotSlash);
+    ConsoleHost host(ProgressStyleFor(line.has("quiet")), 0, typedDotSlash, typedFirst);
     const JoinOutcome outcome = RunJoin(first, output, line.has("delete"), bufferSize, host);
     const int status = host.Finish(outcome.result);
     return status == kExitDone && !outcome.undeletedFiles.empty() ? kExitNotAllDeleted : status;

@@ -24,7 +24,8 @@ const char* const kHelp =
     "\n"
     "split     Splits SOURCE into numbered split files SOURCE.0000, SOURCE.0001, ...\n"
     "          --size   size of one split file: a whole number and a unit, K, M or G,\n"
-    "                   also written KB or KiB, in any case (1K = 1024 bytes): 100MB\n"
+    "                   also written KB or KiB, in any case (1K = 1024 bytes): 100MB;\n"
+    "                   blanks may come before it, nothing after it\n"
     "          --count  number of split files instead\n"
     "          --numbering 001  names them SOURCE.001, SOURCE.002, ... as archivers\n"
     "                   and file managers do (default 0000)\n"
@@ -44,7 +45,8 @@ const char* const kHelp =
     "          without joining it: prints each split file, and the whole file when\n"
     "          it is there, with OK, FAILED, missing, not listed or wrong length.\n"
     "\n"
-    "--speed   copy buffer: 1x is 64000 bytes, doubling up to 5x (default 1x).\n"
+    "--speed   copy buffer: 1x is 64000 bytes, doubling up to 5x, in either case\n"
+    "          (default 1x).\n"
     "--quiet   no progress on standard error.\n"
     "Options may be abbreviated and written --name=value. Use -- before a path that\n"
     "starts with a dash. Ctrl-C or SIGTERM stops a split or join within a second,\n"
@@ -109,11 +111,18 @@ int runCommand(const Command& command, int argc, char** argv) {
 int run(int argc, char** argv) {
     if (argc < 2) return UsageError("no command given");
     const std::string first = argv[1];
-    if (first == "--help" || first == "-h" || first == "help") {
+    CommandLine own;
+    if (first.starts_with("--")) {
+        // The program's own options, abbreviated (--vers, --he) as a command's may be.
+        char* words[] = {const_cast<char*>("kestrova-cli"), argv[1]};
+        if (auto problem = ParseCommandLine(2, words, {{"help", false}, {"version", false}}, own))
+            return UsageError(*problem);
+    }
+    if (own.has("help") || first == "-h" || first == "help") {
         Print(Stream::Out, kHelp);
         return kExitDone;
     }
-    if (first == "--version") {
+    if (own.has("version")) {
         Print(Stream::Out, "kestrova-cli (Kestrova) " KESTROVA_VERSION "\n");
         Print(Stream::Out, kCopyrightLines);
         return kExitDone;
@@ -132,8 +141,8 @@ int UsageError(const std::string& problem) {
     return kExitUsage;
 }
 
-int Refuse(const std::string& message) {
-    Print(Stream::Err, message + "\n");
+int Refuse(const std::string& file, const std::string& message) {
+    PrintDiagnostic(file, message);
     return kExitRefused;
 }
 

@@ -36,6 +36,21 @@ void Print(Stream stream, std::string_view text) {
         s.error = errno ? errno : EIO;
 }
 
+std::string Diagnostic(const std::string& file, const std::string& text) {
+    const bool namesAFile = text.find('\'') != std::string::npos;
+    return "kestrova-cli: " + (file.empty() || namesAFile ? "" : file + ": ") + text;
+}
+
+void PrintDiagnostic(const std::string& file, const std::string& text) {
+    Print(Stream::Err, Diagnostic(file, text) + "\n");
+}
+
+std::string SummaryLine(const char* label, const std::string& text) {
+    char padded[32];
+    std::snprintf(padded, sizeof padded, "%-23s ", label);
+    return padded + text + "\n";
+}
+
 void Flush(Stream stream) {
     flush(stateOf(stream));
 }

@@ -3,6 +3,7 @@
 #include "core/series_naming.h"
 
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace kestrova {
 
@@ -32,6 +33,18 @@ std::string SplitSaveTo(const std::string& typed, const std::string& source) {
 std::string JoinOutput(const std::string& firstSplitPath, const std::string& typed) {
     if (!IsFolder(typed)) return WithFolder(typed);
     return inFolder(typed, ProposedJoinedPath(firstSplitPath).value_or(firstSplitPath));
+}
+
+std::optional<std::string> SaveToRefusal(const std::string& typed) {
+    struct stat st;
+    if (typed.empty() || ::stat(typed.c_str(), &st) != 0) return std::nullopt;
+    const char* kind = S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
+                       : S_ISFIFO(st.st_mode)                     ? "a FIFO"
+                       : S_ISSOCK(st.st_mode)                     ? "a socket"
+                                                                  : nullptr;
+    if (!kind) return std::nullopt;
+    return "Save-to path '" + typed + "' is " + kind +
+           ", not a folder or a file. Give --to a folder, or a path in one.";
 }
 
 std::string AsTyped(const std::string& message, bool typedDotSlash) {

@@ -2,6 +2,7 @@
 // a folder part in every path) and back into the spelling the user typed.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace kestrova {
@@ -23,6 +24,11 @@ std::string SplitSaveTo(const std::string& typed, const std::string& source);
 // an existing folder means a file in it named after the series ("movie.avi" for
 // ".../movie.avi.0000"); any other path is the joined file itself.
 std::string JoinOutput(const std::string& firstSplitPath, const std::string& typed);
+
+// Why a split cannot save to the typed --to path: one that is a device, a FIFO
+// or a socket (through links too), which has no folder part to write into. The
+// path itself would be passed over for its folder: /dev/null would mean /dev.
+std::optional<std::string> SaveToRefusal(const std::string& typed);
 
 // The message with every quoted path that WithFolder gave a "./" ('./x')
 // shown without it ('x'), as the user typed it. `typedDotSlash` is true when

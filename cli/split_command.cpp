@@ -5,15 +5,16 @@
 #include "cli/split_options.h"
 #include "core/split_planning.h"
 #include "core/split_run.h"
+#include "core/text_helpers.h"
 
-#include <cstdio>
+#include <variant>
 
 namespace kestrova {
 
 int SplitCommand(const CommandLine& line) {
     const bool bySize = line.has("size");
     if (bySize == line.has("count")) return UsageError("give either --size or --count");
-    const std::int32_t bufferSize = SpeedBufferSize(line.value("speed", "1x"));
+    const std::int32_t bufferSize = SpeedOption(line.value("speed", "1x"));
     if (bufferSize == 0)
         return UsageError("unknown speed '" + line.value("speed", "") +
                           "'; use 1x, 2x, 3x, 4x or 5x");
@@ -29,38 +30,44 @@ int SplitCommand(const CommandLine& line) {
             return UsageError("unknown numbering '" + numbering + "'; use 0000 or 001");
         if (numbering == "001") in.PartNumbering = Numbering::ThreeDigits;
     }
+    // Planning's texts name no file where they concern an empty path.
+    const std::string subject = in.SourcePath.empty() || in.SaveToPath.empty() ? "" : source;
     if (bySize) {
-        const auto size = ReadSizeOption(line.value("size", ""));
-        if (!size)
-            return UsageError("--size needs a unit, K, M or G (or KB, KiB, ...), such as 100MB");
-        in.SizeText = size->number;
-        in.UnitText = size->unit;
+        const std::string sizeText = line.value("size", "");
+        const auto size = ReadSizeOption(sizeText);
+        if (const auto* why = std::get_if<std::string>(&size))
+            return UsageError("--size '" + sizeText + "': " + *why);
+        in.SizeText = std::get<SizeOption>(size).number;
+        in.UnitText = std::get<SizeOption>(size).unit;
     } else {
         in.CountText = line.value("count", "");
         // Planning names the count in its refusal, which it cannot do for these;
         // its refusals of empty paths come first all the same.
-        const bool pathsGiven = !in.SourcePath.empty() && !in.SaveToPath.empty();
-        if (auto refusal = CountBeyondReach(in.CountText); refusal && pathsGiven)
-            return Refuse(*refusal);
+        if (auto refusal = CountBeyondReach(in.CountText); refusal && !subject.empty())
+            return Refuse(subject, *refusal);
     }
+    if (line.has("to"))
+        if (auto why = SaveToRefusal(line.value("to", "")))
+            return Refuse(line.value("to", ""), *why);
 
     const bool typedDotSlash = source.starts_with("./") || line.value("to", "").starts_with("./");
     SplitPlan plan;
-    const PlanOutcome outcome = PlanSplit(in, plan);
+    PlanOutcome outcome = PlanSplit(in, plan);
     if (!outcome.ok()) {
         // The system's reason first, as for a failed copy, then the message.
-        if (!outcome.Reason.empty()) Print(Stream::Err, "kestrova-cli: " + AsTyped(outcome.Reason, typedDotSlash) + "\n");
-        return Refuse(AsTyped(outcome.Message, typedDotSlash));
+        if (!outcome.Reason.empty())
+            PrintDiagnostic(subject, AsTyped(outcome.Reason, typedDotSlash));
+        return Refuse(subject, AsTyped(outcome.Message, typedDotSlash));
     }
-    for (std::size_t i = 0; i < outcome.Summary.size(); ++i) {
-        char label[32];
-        std::snprintf(label, sizeof label, "%-23s ", kSplitSummaryLabels[i]);
-        Print(Stream::Out, label + outcome.Summary[i] + "\n");
-    }
+    // The split files are named after the source wherever --to points (the
+    // window's summary shows the Save-to name instead): the name they are written under.
+    outcome.Summary[2] = fGetFileNameFromPath(plan.PartBaseName);
+    for (std::size_t i = 0; i < outcome.Summary.size(); ++i)
+        Print(Stream::Out, SummaryLine(kSplitSummaryLabels[i], outcome.Summary[i]));
     Flush(Stream::Out);
 
     ConsoleHost host(ProgressStyleFor(line.has("quiet")), static_cast<std::int64_t>(plan.PartCount),
-                     typedDotSlash);
+                     typedDotSlash, source);
     return host.Finish(RunSplit(plan, bufferSize, host));
 }
 

@@ -1,5 +1,6 @@
 #include "cli/split_options.h"
 
+#include "core/block_copy.h"
 #include "core/split_planning.h"
 #include "core/text_helpers.h"
 
@@ -8,18 +9,44 @@
 
 namespace kestrova {
 
-std::optional<SizeOption> ReadSizeOption(const std::string& text) {
-    const auto unitAt =
-        text.find_last_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ") + 1;
-    std::string unit = text.substr(unitAt);
-    std::transform(unit.begin(), unit.end(), unit.begin(),
+namespace {
+
+std::string upperCase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+} // namespace
+
+std::variant<SizeOption, std::string> ReadSizeOption(const std::string& text) {
+    // White space as strtoumax skips it, which split -b uses.
+    const auto numberAt = std::min(text.find_first_not_of(" \t\n\v\f\r"), text.size());
+    const auto unitAt = std::find_if_not(text.begin() + static_cast<std::ptrdiff_t>(numberAt),
+                                         text.end(), isDigit) -
+                        text.begin();
+    const std::string number = text.substr(numberAt, static_cast<std::size_t>(unitAt) - numberAt);
+    const std::string unit = upperCase(text.substr(static_cast<std::size_t>(unitAt)));
     for (const char* known : {"KB", "MB", "GB"}) {
         const std::string letter(1, known[0]);
-        if (unit == letter || unit == known || unit == letter + "IB")
-            return SizeOption{text.substr(0, unitAt), known};
+        if (unit != letter && unit != known && unit != letter + "IB") continue;
+        if (number.empty()) return std::string("Enter size of one split file.");
+        if (number.find_first_not_of('0') == std::string::npos)
+            return std::string("Split size can not be zero.");
+        return SizeOption{number, known};
     }
-    return std::nullopt;
+    if (numberAt == text.size()) return std::string("Enter size of one split file.");
+    // Zero is no size in any unit.
+    if (unit.empty() && number.find_first_not_of('0') == std::string::npos)
+        return std::string("Split size can not be zero.");
+    if (text.find_first_of(".,") != std::string::npos)
+        return std::string("Only integer values allowed for split size.");
+    return std::string(
+        "Give it as a whole number and a unit, K, M or G (or KB, KiB, ...), such as 100MB.");
 }
 
 std::optional<std::string> CountBeyondReach(const std::string& countText) {
@@ -33,6 +60,13 @@ std::optional<std::string> CountBeyondReach(const std::string& countText) {
     return "A split can make at most " + NumberText(kMaxSplitFiles) +
            " split files; this one would make far more. Enter a larger split size or a smaller "
            "number of split files.";
+}
+
+std::int32_t SpeedOption(const std::string& text) {
+    std::string lower = text;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return SpeedBufferSize(lower);
 }
 
 } // namespace kestrova

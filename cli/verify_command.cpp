@@ -52,7 +52,7 @@ std::string fileText(const VerifiedFile& file) {
 
 int VerifyCommand(const CommandLine& line) {
     const std::string& typed = line.positional[0];
-    if (typed.empty()) return Refuse("Enter the name of the checksum file or of a split file.");
+    if (typed.empty()) return Refuse("", "Enter the name of the checksum file or of a split file.");
     const SeriesVerification result = VerifySeries(WithFolder(typed));
     for (const VerifiedFile& file : result.files)
         Print(Stream::Out, fileText(file) + ": " + stateText(file) + "\n");
@@ -61,9 +61,9 @@ int VerifyCommand(const CommandLine& line) {
     Flush(Stream::Out);
     // Paths in messages as the user typed them, without the "./" WithFolder added.
     const bool typedDotSlash = typed.starts_with("./");
-    if (result.problem) return Refuse(AsTyped(*result.problem, typedDotSlash));
+    if (result.problem) return Refuse(typed, AsTyped(*result.problem, typedDotSlash));
     if (result.incomplete) {
-        Print(Stream::Err, AsTyped(*result.incomplete, typedDotSlash) + "\n");
+        PrintDiagnostic(typed, AsTyped(*result.incomplete, typedDotSlash));
         return kExitFailed;
     }
     return result.Intact() ? kExitDone : kExitFailed;

@@ -1,5 +1,6 @@
 #include "core/checksum.h"
 
+#include "core/file_io.h"
 #include "core/file_sums.h"
 #include "core/target_checks.h"
 
@@ -54,7 +55,18 @@ ChecksumOutcome RunChecksum(const std::string& firstPath, const std::string& sec
     // Which file failed shows in which texts are present; the message is the same.
     if (sums[0].sum) outcome.FirstText = ChecksumText(*sums[0].sum);
     if (sums[0].sum && sums[1].sum) outcome.SecondText = ChecksumText(*sums[1].sum);
-    if (!outcome.SecondText) outcome.MessageText = kFailed;
+    if (outcome.SecondText) return outcome;
+    outcome.MessageText = kFailed;
+    const std::exception_ptr& failure = sums[outcome.FirstText ? 1 : 0].error;
+    if (!failure) return outcome;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const FileError& e) {
+        outcome.Reason = e.what();
+        outcome.NotOpened = e.action() == "open";
+    } catch (const std::exception& e) {
+        outcome.Reason = e.what();
+    }
     return outcome;
 }
 

@@ -25,6 +25,12 @@ struct ChecksumOutcome {
     std::optional<std::string> MessageText; // present when the run stopped early
     bool Refused = false; // the inputs were refused before any file was read
     bool Stopped = false; // given up at the caller's request: nothing to show
+    // With the general message "File not found or some unexpected error.": the
+    // failure behind it as the system worded it ("cannot open 'x': No such file
+    // or directory"), for a host that can show more than the message, and whether
+    // the file could not even be opened (a missing file, one not permitted).
+    std::string Reason;
+    bool NotOpened = false;
 };
 
 // Sums both files, stopping at the first empty path or failure: an empty path,

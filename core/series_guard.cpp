@@ -114,6 +114,23 @@ std::string SeriesLock::Refusal(const std::string& inUse) const {
            "' cannot be used: a link, a FIFO, a folder or another user's file has its name. Remove it, then try again.";
 }
 
+bool LockedByARun(const std::string& name) {
+    int fd;
+    do {
+        fd = ::open(lockPath(name).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return false; // no lock file: no run holds it
+    int rc;
+    do {
+        rc = ::flock(fd, LOCK_SH | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    const bool held = rc != 0 && errno == EWOULDBLOCK;
+    // Closing lets go of the shared lock at once; a run that tried for its own in
+    // these microseconds found it taken, as if another run had held it.
+    ::close(fd);
+    return held;
+}
+
 bool SameLock(const std::string& a, const std::string& b) {
     if (SeriesTag(a) != SeriesTag(b)) return false;
     struct stat x, y;

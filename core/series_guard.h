@@ -41,6 +41,11 @@ private:
     State state_ = State::Unusable;
 };
 
+// True when a run holds the lock of `name` now. Only looks: creates no lock
+// file, and holds the lock (shared, so that another look does not see a run) no
+// longer than the look takes. Never throws; false when it cannot tell.
+bool LockedByARun(const std::string& name);
+
 // True when the two names share one lock: the same name in the same folder,
 // however either folder is spelt.
 bool SameLock(const std::string& a, const std::string& b);

@@ -4,6 +4,7 @@
 #include "core/digest.h"
 #include "core/file_io.h"
 #include "core/series_checksums.h"
+#include "core/series_guard.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -175,6 +176,14 @@ SeriesVerification VerifySeries(const std::string& path) {
             return out;
         }
         naming = std::get<SeriesNaming>(std::move(recognised));
+    }
+    // A split or join at work changes the split files and the check file (or has
+    // yet to write it) while they would be read.
+    if (LockedByARun(naming->base())) {
+        out.problem = SeriesInUseMessage(naming->base());
+        return out;
+    }
+    if (!file) {
         file = FindCheckFile(*naming);
         if (!file) {
             out.problem = "The series '" + naming->entryBase() + "' has no check file: none of " +

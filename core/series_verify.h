@@ -30,8 +30,8 @@ struct VerifiedFile {
 };
 
 struct SeriesVerification {
-    // Why the check file cannot be used, or why nothing could be checked; files is
-    // then empty.
+    // Why the check file cannot be used, or why nothing could be checked (a split
+    // or join at work on the series, holding its lock, included); files is then empty.
     std::optional<std::string> problem;
     // Set when the checksum file says the split did not complete; files is then empty.
     std::optional<std::string> incomplete;

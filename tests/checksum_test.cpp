@@ -387,6 +387,25 @@ TEST_F(RunChecksumTest, EachTextIsItsOwnFiles) {
     EXPECT_FALSE(outcome.MessageText);
 }
 
+// Which file failed and why, for a host that shows more than the message: one
+// that cannot be opened is told from one that fails while it is read.
+TEST_F(RunChecksumTest, FailuresCarryTheirReason) {
+    const ChecksumOutcome missing = RunChecksum(a, dir.file("missing"));
+    EXPECT_EQ(missing.Reason,
+              "cannot open '" + dir.file("missing") + "': No such file or directory");
+    EXPECT_TRUE(missing.NotOpened);
+    const ChecksumOutcome missingFirst = RunChecksum(dir.file("missing"), b);
+    EXPECT_EQ(missingFirst.Reason,
+              "cannot open '" + dir.file("missing") + "': No such file or directory");
+    EXPECT_TRUE(missingFirst.NotOpened);
+    const ChecksumOutcome unreadable = RunChecksum(a, "/proc/self/mem");
+    EXPECT_EQ(unreadable.Reason, "cannot read '/proc/self/mem': Input/output error");
+    EXPECT_FALSE(unreadable.NotOpened);
+    const ChecksumOutcome summed = RunChecksum(a, b);
+    EXPECT_EQ(summed.Reason, "");
+    EXPECT_FALSE(summed.NotOpened);
+}
+
 TEST_F(RunChecksumTest, UnreadableFilesGiveTheFailureInOrder) {
     const ChecksumOutcome second = RunChecksum(a, "/proc/self/mem");
     EXPECT_EQ(second.FirstText, "6");

@@ -39,6 +39,17 @@ expect '--delete' kestrova-cli join movie.avi.0000 --d
 expect '--help' kestrova-cli checksum --
 expect '1x|2x|3x|4x|5x' kestrova-cli join movie.avi.0000 --speed ''
 expect '700GB|700KB|700MB' kestrova-cli split movie.avi --size 700
+# After "--speed=", which bash splits at "=" into "--speed" "=" and the value.
+expect '1x|2x|3x|4x|5x' kestrova-cli split movie.avi --speed ''
+expect '1x|2x|3x|4x|5x' kestrova-cli split movie.avi --speed =
+expect '2x' kestrova-cli split movie.avi --speed = 2
+expect '1x|2x|3x|4x|5x' kestrova-cli join movie.avi.0000 --sp =
+expect '3x' kestrova-cli join movie.avi.0000 --spe 3
+expect '0000|001' kestrova-cli split movie.avi --numbering =
+expect '700GB|700KB|700MB' kestrova-cli split movie.avi --size = 700
+expect 'my folder|parts' kestrova-cli split movie.avi --to =
+# Where "=" splits no word: the whole option comes back with its value.
+expect '--speed=3x' kestrova-cli split movie.avi --speed=3
 expect '0000|001' kestrova-cli split movie.avi --numbering ''
 expect 'film.mkv.001' kestrova-cli join film
 expect 'movie.avi.0000|movie.avi.sha256' kestrova-cli verify movie.avi.

@@ -2,11 +2,13 @@
 // size units, the paths and the terminal's progress line.
 #include "cli/arguments.h"
 #include "cli/console_host.h"
+#include "cli/output.h"
 #include "cli/paths.h"
 #include "cli/progress_meter.h"
 #include "cli/split_options.h"
 #include "tests/support/row_name.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/terminal_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +16,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <pty.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
+#include <variant>
 
 using namespace kestrova;
 using Words = std::vector<std::string>;
@@ -97,15 +102,50 @@ TEST(SizeOptionTest, TakesEveryUsualSpellingOfTheBinaryUnits) {
     for (const Row& row :
          {Row{"1KB", "1", "KB"}, Row{"1kb", "1", "KB"}, Row{"1K", "1", "KB"}, Row{"1k", "1", "KB"},
           Row{"1KiB", "1", "KB"}, Row{"1kib", "1", "KB"}, Row{"100MB", "100", "MB"},
-          Row{"3m", "3", "MB"}, Row{"2MiB", "2", "MB"}, Row{"7 GiB", "7 ", "GB"},
-          Row{"1g", "1", "GB"}, Row{"1.5KB", "1.5", "KB"}, Row{"KB", "", "KB"}}) {
+          Row{"3m", "3", "MB"}, Row{"2MiB", "2", "MB"}, Row{"1g", "1", "GB"}, Row{"1mB", "1", "MB"},
+          // As split -b: white space before the number is skipped.
+          Row{" 7GiB", "7", "GB"}, Row{"\t 1M", "1", "MB"}, Row{"0010K", "0010", "KB"}}) {
         const auto size = ReadSizeOption(row.text);
-        ASSERT_TRUE(size.has_value()) << row.text;
-        EXPECT_EQ(size->number, row.number) << row.text;
-        EXPECT_EQ(size->unit, row.unit) << row.text;
+        ASSERT_TRUE(std::holds_alternative<SizeOption>(size))
+            << row.text << ": " << std::get<std::string>(size);
+        EXPECT_EQ(std::get<SizeOption>(size).number, row.number) << row.text;
+        EXPECT_EQ(std::get<SizeOption>(size).unit, row.unit) << row.text;
     }
-    for (const char* text : {"1TB", "100", "1B", "1KBB", "1Kb2", "1kilo", "", "1GiBs"})
-        EXPECT_EQ(ReadSizeOption(text), std::nullopt) << text;
+}
+
+// Every text that is no size is refused, with split planning's text where one fits.
+TEST(SizeOptionTest, RefusesAllElseSayingWhy) {
+    const std::string wholeNumber =
+        "Give it as a whole number and a unit, K, M or G (or KB, KiB, ...), such as 100MB.";
+    struct Row {
+        const char* text;
+        std::string why;
+    };
+    for (const Row& row :
+         {Row{"1.5KB", "Only integer values allowed for split size."},
+          Row{"1,5M", "Only integer values allowed for split size."},
+          Row{".5G", "Only integer values allowed for split size."},
+          Row{"0K", "Split size can not be zero."}, Row{"000MB", "Split size can not be zero."},
+          Row{"0", "Split size can not be zero."}, Row{"", "Enter size of one split file."},
+          Row{"  ", "Enter size of one split file."}, Row{"KB", "Enter size of one split file."},
+          // As split -b: nothing may follow the unit, nor come between.
+          Row{"1M ", wholeNumber}, Row{"1 M", wholeNumber}, Row{"7 GiB", wholeNumber},
+          Row{"1TB", wholeNumber}, Row{"100", wholeNumber}, Row{"1B", wholeNumber},
+          Row{"1KBB", wholeNumber}, Row{"1Kb2", wholeNumber}, Row{"1kilo", wholeNumber},
+          Row{"1GiBs", wholeNumber}, Row{"-1M", wholeNumber}, Row{"+1M", wholeNumber},
+          Row{"1e3K", wholeNumber}}) {
+        const auto size = ReadSizeOption(row.text);
+        ASSERT_TRUE(std::holds_alternative<std::string>(size)) << row.text;
+        EXPECT_EQ(std::get<std::string>(size), row.why) << row.text;
+    }
+}
+
+TEST(SpeedOptionTest, TakesTheFiveSpeedsInEitherCase) {
+    EXPECT_EQ(SpeedOption("1x"), 64000);
+    EXPECT_EQ(SpeedOption("2X"), 128000);
+    EXPECT_EQ(SpeedOption("5X"), 1024000);
+    for (const char* text : {"", "6x", "x", "2", " 2x", "2x ", "2xx"})
+        EXPECT_EQ(SpeedOption(text), 0) << text;
 }
 
 TEST(SizeOptionTest, CountsTooLongForANumberAreRefusedWithoutRawValues) {
@@ -193,6 +233,31 @@ TEST(ProgressMeterTest, AnUnknownCountShowsOnlyTheFileUnderWay) {
               "1 33% 1024KB of 3MB 17.07KB/s 2:00 left");
 }
 
+// Cut to the terminal, a line loses whole fields from its end: a number cut short
+// would read as another one.
+TEST(ProgressMeterTest, FitsTheTerminalByWholeFields) {
+    const Clock::time_point t0{};
+    struct Row {
+        std::size_t columns;
+        const char* line;
+    };
+    const char* const whole = "1/4 50% 50MB of 100MB 25MB/s 2s left"; // 36 characters
+    for (const Row& row :
+         {Row{0, whole}, Row{80, whole}, Row{37, whole}, Row{36, "1/4 50% 50MB of 100MB 25MB/s"},
+          Row{29, "1/4 50% 50MB of 100MB 25MB/s"}, Row{28, "1/4 50% 50MB of 100MB"},
+          Row{22, "1/4 50% 50MB of 100MB"}, Row{21, "1/4 50%"}, Row{8, "1/4 50%"}, Row{7, "1/4"},
+          Row{4, "1/4"}, Row{3, ""}, Row{1, ""}}) {
+        ProgressMeter meter(t0, 4);
+        EXPECT_EQ(
+            meter.Bytes(bytes(50 * kMiB, 100 * kMiB), t0 + std::chrono::seconds(2), row.columns),
+            row.line)
+            << row.columns;
+    }
+    ProgressMeter meter(t0, 3);
+    EXPECT_EQ(meter.FileDone("3/3", 100, t0, 9), "3/3 100%");
+    EXPECT_EQ(FitColumns({"12/30", "40%"}, 9), "12/30");
+}
+
 TEST(ProgressMeterTest, DurationsReadAsClockTimes) {
     struct Row {
         std::int64_t seconds;
@@ -243,4 +308,55 @@ TEST(ConsoleHostTest, DrawsTheBytesOnATerminalOnly) {
         });
         EXPECT_EQ(shown, style == ProgressStyle::Lines ? "1/2 50%\n" : "");
     }
+}
+
+// A terminal made narrower while the run goes on: the next line is cut to the new
+// width, and so are the blanks over the longer line before it.
+TEST(ConsoleHostTest, FollowsTheTerminalsWidth) {
+    int terminal = -1, side = -1;
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = 80;
+    ASSERT_EQ(::openpty(&terminal, &side, nullptr, nullptr, &size), 0);
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    ::dup2(side, STDERR_FILENO);
+    {
+        ConsoleHost host(ProgressStyle::Redrawn, 2, false);
+        host.ReportBytes(ByteProgress{512, 1024, 512, 2048});
+        size.ws_col = 12;
+        ASSERT_EQ(::ioctl(terminal, TIOCSWINSZ, &size), 0);
+        host.ReportProgress("2/2", 100); // the last split file is always drawn
+        host.CloseWindow();
+    }
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    ::close(side);
+    std::string shown;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(terminal, buffer, sizeof buffer)) > 0;)
+        shown.append(buffer, static_cast<std::size_t>(got));
+    ::close(terminal);
+    EXPECT_EQ(shown, "\r1/2 25% 512Byte of 2KB\r2/2 25%    \r\n");
+    // From the redraw at the new width on, the line wraps nowhere.
+    EXPECT_EQ(kestrova::testing::RowsAdvanced(shown.substr(shown.find('\r', 1)), 12), 1) << shown;
+}
+
+TEST(DiagnosticTest, NamesTheProgramAndTheFileOnce) {
+    struct Row {
+        const char* file;
+        const char* text;
+        const char* shown;
+    };
+    for (const Row& row :
+         {Row{"missing", "File not found or some unexpected error.",
+              "kestrova-cli: missing: File not found or some unexpected error."},
+          Row{"src.bin", "Split file 'src.bin.0000' not found.",
+              "kestrova-cli: Split file 'src.bin.0000' not found."},
+          Row{"", "Enter the name of the file to join.",
+              "kestrova-cli: Enter the name of the file to join."},
+          Row{"a b/c", "Size of source file is smaller than split part.",
+              "kestrova-cli: a b/c: Size of source file is smaller than split part."}})
+        EXPECT_EQ(Diagnostic(row.file, row.text), row.shown) << row.text;
 }

@@ -6,6 +6,7 @@
 #include "tests/support/paused_terminal.h"
 #include "tests/support/row_name.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/terminal_rows.h"
 #include "tests/support/wait_until.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,9 @@
 #include <pty.h>
 #include <set>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using namespace kestrova::testing;
@@ -32,6 +35,12 @@ protected:
         out = r.out;
         err = r.err;
         return r.status;
+    }
+    // What a join prints before it starts.
+    static std::string joinSummary(const std::string& input, const std::string& output,
+                                   const std::string& folder) {
+        return "Input File Name:        " + input + "\nOutput File Name:       " + output +
+               "\nOutput File Directory:  " + folder + "\n";
     }
     // The names in the test's folder, less those the runner collects output in.
     std::set<std::string> listing() const {
@@ -76,12 +85,14 @@ TEST_F(CliTest, BareNameMeansCurrentFolder) {
 
 TEST_F(CliTest, RefusedInputsExitThreeWithTheMessage) {
     WriteFile(dir.file("src.bin"), RandomBytes(10));
-    EXPECT_EQ(cli({"split", dir.file("src.bin"), "--size", "1.5KB"}), 3);
-    EXPECT_EQ(err, "Only integer values allowed for split size.\n");
+    EXPECT_EQ(cli({"split", dir.file("src.bin"), "--count", "1.5"}), 3);
+    EXPECT_EQ(err, "kestrova-cli: " + dir.file("src.bin") +
+                       ": Only integer values allowed for number of split files.\n");
     EXPECT_EQ(cli({"split", dir.file("missing"), "--count", "2"}), 3);
     // The system's reason comes first, as for a failed copy.
-    EXPECT_EQ(err, "kestrova-cli: cannot measure '" + dir.file("missing") + "': No such file or directory\n" +
-                       "File '" + dir.file("missing") + "' not found or some unexpected error.\n");
+    EXPECT_EQ(err, "kestrova-cli: cannot measure '" + dir.file("missing") +
+                       "': No such file or directory\n" + "kestrova-cli: File '" +
+                       dir.file("missing") + "' not found or some unexpected error.\n");
     EXPECT_FALSE(Exists(dir.file("src.bin.0000")));
 }
 
@@ -128,23 +139,33 @@ TEST_F(CliTest, CopyFailureExitsOneWithReasonAndMessage) {
     std::filesystem::create_directories(dir.file("src.bin.0001/inside"));
     EXPECT_EQ(cli({"split", dir.file("src.bin"), "--count", "2"}), 1);
     EXPECT_NE(err.find("Is a directory"), std::string::npos) << err;
-    EXPECT_TRUE(err.ends_with("Unexpected Error while splitting. Application will close.\n")) << err;
+    EXPECT_TRUE(err.ends_with("\nkestrova-cli: " + dir.file("src.bin") +
+                              ": Unexpected Error while splitting. Application will close.\n"))
+        << err;
     EXPECT_EQ(out.find("Split Complete!"), std::string::npos);
 }
 
 TEST_F(CliTest, HelpAndVersionExitZero) {
-    for (const Args& args : std::vector<Args>{{"--help"}, {"-h"}, {"split", "--help"}, {"join", "x", "--he"}}) {
+    for (const Args& args : std::vector<Args>{
+             {"--help"}, {"-h"}, {"--he"}, {"--h"}, {"split", "--help"}, {"join", "x", "--he"}}) {
         EXPECT_EQ(cli(args), 0) << testing::PrintToString(args);
         EXPECT_NE(out.find("kestrova-cli split SOURCE"), std::string::npos);
         EXPECT_NE(out.find("Exit status:"), std::string::npos);
     }
-    EXPECT_EQ(cli({"--version"}), 0);
-    EXPECT_EQ(out, "kestrova-cli (Kestrova) " KESTROVA_VERSION "\n"
-                   "Copyright (C) 2026 The Kestrova developers\n"
-                   "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
-                   "This is free software: you are free to change and redistribute it.\n"
-                   "There is NO WARRANTY, to the extent permitted by law.\n");
-    EXPECT_EQ(err, "");
+    // Abbreviated as GNU tools take every long option.
+    for (const char* version : {"--version", "--vers", "--v"}) {
+        EXPECT_EQ(cli({version}), 0) << version;
+        EXPECT_EQ(out, "kestrova-cli (Kestrova) " KESTROVA_VERSION "\n"
+                       "Copyright (C) 2026 The Kestrova developers\n"
+                       "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
+                       "This is free software: you are free to change and redistribute it.\n"
+                       "There is NO WARRANTY, to the extent permitted by law.\n");
+        EXPECT_EQ(err, "");
+    }
+    EXPECT_EQ(cli({"--version=2"}), 2);
+    EXPECT_EQ(err, "kestrova-cli: option '--version' doesn't allow an argument\n"
+                   "Try 'kestrova-cli --help' for more information.\n");
+    EXPECT_EQ(out, "");
 }
 
 TEST_F(CliTest, JoinProposesOutputAndDeletesWhenAsked) {
@@ -154,7 +175,7 @@ TEST_F(CliTest, JoinProposesOutputAndDeletesWhenAsked) {
     std::filesystem::remove(dir.file("src.bin"));
     ASSERT_EQ(cli({"join", dir.file("src.bin.0000"), "--delete", "--speed", "3x"}), 0) << err;
     EXPECT_EQ(ReadFile(dir.file("src.bin")), bytes);
-    EXPECT_EQ(out, "Join Complete!\n");
+    EXPECT_EQ(out, joinSummary("src.bin.0000", "src.bin", dir.path()) + "Join Complete!\n");
     EXPECT_EQ(err, "1/4 25%\n2/4 50%\n3/4 75%\n4/4 100%\n");
     for (const char* index : {"0000", "0001", "0002", "0003"}) EXPECT_FALSE(Exists(dir.file("src.bin.") + index));
 }
@@ -162,7 +183,8 @@ TEST_F(CliTest, JoinProposesOutputAndDeletesWhenAsked) {
 TEST_F(CliTest, RefusedJoinExitsThree) {
     WriteFile(dir.file("x.0001"), "lonely");
     EXPECT_EQ(cli({"join", dir.file("x.0000")}), 3);
-    EXPECT_EQ(err, "Split file '" + dir.file("x.0000") + "' not found. Nothing was joined.\n");
+    EXPECT_EQ(err, "kestrova-cli: Split file '" + dir.file("x.0000") +
+                       "' not found. Nothing was joined.\n");
     EXPECT_FALSE(Exists(dir.file("x")));
 }
 
@@ -174,7 +196,8 @@ TEST_F(CliTest, JoinThatCouldNotDeleteEverythingExitsFive) {
     if (!lock.active()) GTEST_SKIP() << "no way to lock a file here";
     EXPECT_EQ(cli({"join", dir.file("x.0000"), "--to", dir.file("out/joined"), "--delete"}), 5);
     EXPECT_EQ(ReadFile(dir.file("out/joined")), "abcd");
-    EXPECT_EQ(out, "Join Complete! These split files could not be deleted: x.0001.\n");
+    EXPECT_EQ(out, joinSummary("x.0000", "joined", dir.file("out/")) +
+                       "Join Complete! These split files could not be deleted: x.0001.\n");
 }
 
 TEST_F(CliTest, ChecksumPrintsBothTextsOrTheFailure) {
@@ -182,9 +205,16 @@ TEST_F(CliTest, ChecksumPrintsBothTextsOrTheFailure) {
     WriteFile(dir.file("b"), std::string(10000000, '\xFF'));
     EXPECT_EQ(cli({"checksum", dir.file("a"), dir.file("b")}), 0);
     EXPECT_EQ(out, "3\n5500000\n"); // 2,550,000,000 shows its 2nd to 8th digits
-    EXPECT_EQ(cli({"checksum", dir.file("a"), dir.file("missing")}), 1);
+    // A file that is not there is refused as a missing split source is, naming it.
+    EXPECT_EQ(cli({"checksum", dir.file("a"), dir.file("missing")}), 3);
     EXPECT_EQ(out, "3\n");
-    EXPECT_EQ(err, "File not found or some unexpected error.\n");
+    EXPECT_EQ(err, "kestrova-cli: cannot open '" + dir.file("missing") +
+                       "': No such file or directory\n" + "kestrova-cli: " + dir.file("missing") +
+                       ": File not found or some unexpected error.\n");
+    EXPECT_EQ(cli({"checksum", "missing", "a"}), 3);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "kestrova-cli: cannot open 'missing': No such file or directory\n"
+                   "kestrova-cli: missing: File not found or some unexpected error.\n");
 }
 
 struct CliRoundTrip {
@@ -242,7 +272,8 @@ TEST_F(CliTest, VerifyAnIncompleteSplitExitsOne) {
                                           "# split file 0001 length: 2\n# complete: no\n");
     EXPECT_EQ(cli({"verify", "src.bin.0000"}), 1);
     EXPECT_EQ(out, "");
-    EXPECT_EQ(err, "The split of 'src.bin' did not complete: 1 of 2 split files were written.\n");
+    EXPECT_EQ(err, "kestrova-cli: The split of 'src.bin' did not complete: 1 of 2 split files were "
+                   "written.\n");
 }
 
 TEST_F(CliTest, VerifyReportsOtherLinesPrintably) {
@@ -256,12 +287,14 @@ TEST_F(CliTest, VerifyReportsOtherLinesPrintably) {
 TEST_F(CliTest, VerifyWithoutUsableChecksumFileExitsThree) {
     WriteFile(dir.file("a.0000"), "abc");
     EXPECT_EQ(cli({"verify", "a.0000"}), 3);
-    EXPECT_EQ(err, "The series 'a' has no check file: none of 'a.sha256', 'a.md5' or 'a.crc' was found.\n");
+    EXPECT_EQ(err, "kestrova-cli: The series 'a' has no check file: none of 'a.sha256', 'a.md5' or "
+                   "'a.crc' was found.\n");
     EXPECT_EQ(cli({"verify", "./a.sha256"}), 3);
-    EXPECT_EQ(err, "The checksum file './a.sha256' not found.\n");
+    EXPECT_EQ(err, "kestrova-cli: The checksum file './a.sha256' not found.\n");
     WriteFile(dir.file("a.sha256"), "not a checksum\n");
     EXPECT_EQ(cli({"verify", "a.0000"}), 3);
-    EXPECT_EQ(err, "The checksum file 'a.sha256' can not be used: line 1 is not a SHA-256 checksum line.\n");
+    EXPECT_EQ(err, "kestrova-cli: The checksum file 'a.sha256' can not be used: line 1 is not a "
+                   "SHA-256 checksum line.\n");
     EXPECT_EQ(out, "");
     for (const Args& args : std::vector<Args>{{"verify"}, {"verify", "a.0000", "a.sha256"}, {"verify", "--to", "x"}})
         EXPECT_EQ(cli(args), 2) << testing::PrintToString(args);
@@ -337,7 +370,10 @@ TEST_P(CliSizeTest, SplitsLikeOneKB) {
 INSTANTIATE_TEST_SUITE_P(Spellings, CliSizeTest,
                          ::testing::Values(SizeRow{"LowerCase", "1kb"}, SizeRow{"Letter", "1K"},
                                            SizeRow{"SmallLetter", "1k"}, SizeRow{"Binary", "1KiB"},
-                                           SizeRow{"BinaryLower", "1kib"}),
+                                           SizeRow{"BinaryLower", "1kib"},
+                                           SizeRow{"MixedCase", "1kB"},
+                                           SizeRow{"BlanksBefore", "  1K"},
+                                           SizeRow{"TabBefore", "\t1KB"}),
                          RowName());
 
 TEST_F(CliTest, OptionsTakeTheirValueAfterAnEqualsSign) {
@@ -387,15 +423,19 @@ TEST_F(CliTest, EmptyPathsAreRefusedWithTheirMessage) {
         const char* message;
     };
     for (const Row& row : std::vector<Row>{
-             {{"split", "", "--count", "2"}, "Enter the name of the file to split.\n"},
-             {{"split", "", "--count", "2", "--to", ""}, "Enter the name of the file to split.\n"},
-             {{"split", "src.bin", "--count", "2", "--to", ""}, "Enter the name of the file to save the split file as.\n"},
+             {{"split", "", "--count", "2"},
+              "kestrova-cli: Enter the name of the file to split.\n"},
+             {{"split", "", "--count", "2", "--to", ""},
+              "kestrova-cli: Enter the name of the file to split.\n"},
+             {{"split", "src.bin", "--count", "2", "--to", ""},
+              "kestrova-cli: Enter the name of the file to save the split file as.\n"},
              {{"split", "src.bin", "--to=", "--count", std::string(400, '9')},
-              "Enter the name of the file to save the split file as.\n"},
-             {{"join", ""}, "Enter the name of the file to join.\n"},
-             {{"join", "x.0000", "--to", ""}, "Enter the name of the file to save the joined file as.\n"},
-             {{"checksum", "", "src.bin"}, "Enter the name of the first file.\n"},
-             {{"checksum", "src.bin", ""}, "Enter the name of the second file.\n"}}) {
+              "kestrova-cli: Enter the name of the file to save the split file as.\n"},
+             {{"join", ""}, "kestrova-cli: Enter the name of the file to join.\n"},
+             {{"join", "x.0000", "--to", ""},
+              "kestrova-cli: Enter the name of the file to save the joined file as.\n"},
+             {{"checksum", "", "src.bin"}, "kestrova-cli: Enter the name of the first file.\n"},
+             {{"checksum", "src.bin", ""}, "kestrova-cli: Enter the name of the second file.\n"}}) {
         EXPECT_EQ(cli(row.args), 3) << testing::PrintToString(row.args);
         EXPECT_EQ(err, row.message) << testing::PrintToString(row.args);
     }
@@ -405,12 +445,12 @@ TEST_F(CliTest, EmptyPathsAreRefusedWithTheirMessage) {
 TEST_F(CliTest, MessagesShowPathsAsTyped) {
     EXPECT_EQ(cli({"split", "nosuch", "--count", "2"}), 3);
     EXPECT_EQ(err, "kestrova-cli: cannot measure 'nosuch': No such file or directory\n"
-                   "File 'nosuch' not found or some unexpected error.\n");
+                   "kestrova-cli: File 'nosuch' not found or some unexpected error.\n");
     EXPECT_EQ(cli({"join", "nosuch.0000"}), 3);
-    EXPECT_EQ(err, "Split file 'nosuch.0000' not found. Nothing was joined.\n");
+    EXPECT_EQ(err, "kestrova-cli: Split file 'nosuch.0000' not found. Nothing was joined.\n");
     EXPECT_EQ(cli({"split", "./nosuch", "--count", "2"}), 3);
     EXPECT_EQ(err, "kestrova-cli: cannot measure './nosuch': No such file or directory\n"
-                   "File './nosuch' not found or some unexpected error.\n");
+                   "kestrova-cli: File './nosuch' not found or some unexpected error.\n");
 }
 
 TEST_F(CliTest, AnEndlessCountIsRefusedWithoutRawNumbers) {
@@ -431,7 +471,7 @@ TEST_F(CliTest, QuietPrintsNoProgress) {
     EXPECT_TRUE(out.ends_with("Split Complete!\n")) << out;
     ASSERT_EQ(cli({"join", "src.bin.0000", "--to", "joined", "--qu"}), 0) << err;
     EXPECT_EQ(err, "");
-    EXPECT_EQ(out, "Join Complete!\n");
+    EXPECT_EQ(out, joinSummary("src.bin.0000", "joined", "./") + "Join Complete!\n");
 }
 
 // `kestrova-cli split ... | head -1`: the reader goes after one line, and the
@@ -587,8 +627,11 @@ TEST_P(CliStopSignalTest, StopsAJoinBetweenSplitFiles) {
     EXPECT_EQ(r.status, 4) << progress;
     const std::string joined = ReadFile(dir.file("joined.partial"));
     const bool second = joined.size() == 2 * kPiece;
-    EXPECT_EQ(r.out, std::string("Join Stopped! ") + (second ? "Split files 'x.0000' to 'x.0001' are" : "Split file 'x.0000' is") +
-                         " now in 'joined.partial'; add the split files after them to its end to finish it.\n");
+    EXPECT_EQ(
+        r.out,
+        joinSummary("x.0000", "joined", "./") + "Join Stopped! " +
+            (second ? "Split files 'x.0000' to 'x.0001' are" : "Split file 'x.0000' is") +
+            " now in 'joined.partial'; add the split files after them to its end to finish it.\n");
     EXPECT_EQ(joined, second ? pieces[0] + pieces[1] : pieces[0]);
     EXPECT_FALSE(Exists(dir.file("x.0000")));
     EXPECT_EQ(Exists(dir.file("x.0001")), !second);
@@ -685,3 +728,302 @@ TEST_F(CliTest, ProgressOnATerminalIsOneRedrawnLine) {
         EXPECT_TRUE(shown.ends_with("\r\n")) << shown; // the terminal's own line end
     }
 }
+
+// Every message on standard error is one GNU tools would write: the program's
+// name, the file it concerns unless the text names it, then the text.
+struct DiagnosticRow {
+    const char* name;
+    Args args;
+    int status;
+    std::string err;
+};
+
+class CliDiagnosticTest : public CliTest, public ::testing::WithParamInterface<DiagnosticRow> {};
+
+TEST_P(CliDiagnosticTest, NamesTheProgramAndTheFile) {
+    WriteFile(dir.file("src.bin"), RandomBytes(10));
+    WriteFile(dir.file("a.0000"), "abc");
+    const std::set<std::string> before = listing();
+    EXPECT_EQ(cli(GetParam().args), GetParam().status);
+    EXPECT_EQ(err, GetParam().err);
+    // All but the usage errors' pointer to the help, worded as GNU tools word it.
+    for (std::size_t at = 0; at < err.size(); at = err.find('\n', at) + 1)
+        if (err.compare(at, 4, "Try ") != 0) {
+            EXPECT_EQ(err.substr(at, 14), "kestrova-cli: ") << err;
+        }
+    EXPECT_EQ(listing(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, CliDiagnosticTest,
+    ::testing::Values(
+        DiagnosticRow{"ChecksumOfAMissingFile",
+                      {"checksum", "src.bin", "missing"},
+                      3,
+                      "kestrova-cli: cannot open 'missing': No such file or directory\n"
+                      "kestrova-cli: missing: File not found or some unexpected error.\n"},
+        DiagnosticRow{"ChecksumOfAMissingFirstFile",
+                      {"checksum", "missing", "src.bin"},
+                      3,
+                      "kestrova-cli: cannot open 'missing': No such file or directory\n"
+                      "kestrova-cli: missing: File not found or some unexpected error.\n"},
+        // Opened but not read through: a failure, as a failed copy is.
+        DiagnosticRow{"ChecksumOfAnUnreadableFile",
+                      {"checksum", "src.bin", "/proc/self/mem"},
+                      1,
+                      "kestrova-cli: cannot read '/proc/self/mem': Input/output error\n"
+                      "kestrova-cli: /proc/self/mem: File not found or some unexpected error.\n"},
+        DiagnosticRow{"ChecksumOfADevice",
+                      {"checksum", "src.bin", "/dev/null"},
+                      3,
+                      "kestrova-cli: File '/dev/null' is not a regular file (it is a device, a "
+                      "pipe or a folder).\n"},
+        DiagnosticRow{"ChecksumWithoutAName",
+                      {"checksum", "", "src.bin"},
+                      3,
+                      "kestrova-cli: Enter the name of the first file.\n"},
+        DiagnosticRow{"SplitOfAMissingFile",
+                      {"split", "missing", "--count", "2"},
+                      3,
+                      "kestrova-cli: cannot measure 'missing': No such file or directory\n"
+                      "kestrova-cli: File 'missing' not found or some unexpected error.\n"},
+        DiagnosticRow{"SplitIntoOne",
+                      {"split", "src.bin", "--count", "1"},
+                      3,
+                      "kestrova-cli: src.bin: File can not be split into zero or one part.\n"},
+        DiagnosticRow{"SplitLargerThanTheSource",
+                      {"split", "src.bin", "--size", "1MB"},
+                      3,
+                      "kestrova-cli: src.bin: Size of source file is smaller than split part.\n"},
+        DiagnosticRow{"SplitIntoTooMany",
+                      {"split", "src.bin", "--count", "9999999999999999"},
+                      3,
+                      "kestrova-cli: src.bin: A split can make at most 10000 split files; this one "
+                      "would make far "
+                      "more. Enter a larger split size or a smaller number of split files.\n"},
+        DiagnosticRow{"SplitWithoutASaveToPath",
+                      {"split", "src.bin", "--count", "2", "--to", ""},
+                      3,
+                      "kestrova-cli: Enter the name of the file to save the split file as.\n"},
+        DiagnosticRow{"JoinOfAMissingSeries",
+                      {"join", "missing.0000"},
+                      3,
+                      "kestrova-cli: Split file 'missing.0000' not found. Nothing was joined.\n"},
+        DiagnosticRow{"JoinOfNoSplitFile",
+                      {"join", "src.bin"},
+                      3,
+                      "kestrova-cli: 'src.bin' is not the name of a split file: it should end in "
+                      "an index such as "
+                      ".0000 or .001.\n"},
+        DiagnosticRow{"VerifyWithoutACheckFile",
+                      {"verify", "a.0000"},
+                      3,
+                      "kestrova-cli: The series 'a' has no check file: none of 'a.sha256', 'a.md5' "
+                      "or 'a.crc' was "
+                      "found.\n"},
+        DiagnosticRow{"VerifyWithoutAName",
+                      {"verify", ""},
+                      3,
+                      "kestrova-cli: Enter the name of the checksum file or of a split file.\n"},
+        DiagnosticRow{"UnknownSpeed",
+                      {"join", "a.0000", "--speed", "6x"},
+                      2,
+                      "kestrova-cli: unknown speed '6x'; use 1x, 2x, 3x, 4x or 5x\n"
+                      "Try 'kestrova-cli --help' for more information.\n"}),
+    RowName());
+
+// One rule for a size, as split -b has: blanks may come before it and nothing
+// after it; any other text is a usage error, said with where to find help, and
+// nothing is written.
+TEST_F(CliTest, SizeMistakesAreUsageErrors) {
+    WriteFile(dir.file("src.bin"), RandomBytes(3000));
+    for (const std::string& size : std::vector<std::string>{"1K ", "1.5K", "1.5M", "0", "0K", "1 K",
+                                                            "KB", "", "1MB2", "-1K", "1TB"}) {
+        EXPECT_EQ(cli({"split", "src.bin", "--size", size}), 2) << size;
+        EXPECT_TRUE(err.starts_with("kestrova-cli: --size '" + size + "': ")) << err;
+        EXPECT_TRUE(err.ends_with(".\nTry 'kestrova-cli --help' for more information.\n")) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
+        EXPECT_EQ(out, "");
+    }
+    EXPECT_EQ(cli({"split", "src.bin", "--size", "1.5M"}), 2);
+    EXPECT_EQ(err, "kestrova-cli: --size '1.5M': Only integer values allowed for split size.\n"
+                   "Try 'kestrova-cli --help' for more information.\n");
+    EXPECT_EQ(cli({"split", "src.bin", "--size", "0K"}), 2);
+    EXPECT_TRUE(err.starts_with("kestrova-cli: --size '0K': Split size can not be zero.\n")) << err;
+    EXPECT_EQ(listing(), std::set<std::string>{"src.bin"});
+}
+
+TEST_F(CliTest, SpeedsInEitherCase) {
+    const std::string bytes = RandomBytes(300000, 10);
+    WriteFile(dir.file("src.bin"), bytes);
+    ASSERT_EQ(cli({"split", "src.bin", "--count", "2", "--speed", "2X"}), 0) << err;
+    ASSERT_EQ(cli({"join", "src.bin.0000", "--to", "joined", "--sp=5X"}), 0) << err;
+    EXPECT_EQ(ReadFile(dir.file("joined")), bytes);
+}
+
+// The split files are named after the source wherever --to points; the summary
+// says the name they are written under.
+TEST_F(CliTest, SummaryNamesTheSplitFilesAsWritten) {
+    const std::string bytes = RandomBytes(3000, 11);
+    WriteFile(dir.file("src.bin"), bytes);
+    std::filesystem::create_directory(dir.file("sub"));
+    ASSERT_EQ(cli({"split", "src.bin", "--count", "3", "--to", "sub/other-name.bin"}), 0) << err;
+    EXPECT_NE(out.find("\nOutput File Name:       src.bin\nOutput File Directory:  sub/\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(
+        ListFolder(dir.file("sub")),
+        (std::set<std::string>{"src.bin.0000", "src.bin.0001", "src.bin.0002", "src.bin.sha256"}));
+    EXPECT_EQ(ReadFile(dir.file("sub/src.bin.0000")) + ReadFile(dir.file("sub/src.bin.0001")) +
+                  ReadFile(dir.file("sub/src.bin.0002")),
+              bytes);
+}
+
+// The join's summary says what it reads and what it writes, as the split's does.
+TEST_F(CliTest, JoinPrintsItsSummaryFirst) {
+    WriteFile(dir.file("src.bin"), RandomBytes(3000, 12));
+    std::filesystem::create_directory(dir.file("joined"));
+    ASSERT_EQ(cli({"split", "src.bin", "--count", "3"}), 0) << err;
+    ASSERT_EQ(cli({"join", "src.bin.0002", "--to", "joined"}), 0) << err;
+    EXPECT_EQ(out, joinSummary("src.bin.0002", "src.bin", "joined/") + "Join Complete!\n");
+    ASSERT_EQ(cli({"join", "src.bin.0000", "--to", dir.file("whole.bin")}), 0) << err;
+    EXPECT_EQ(out, joinSummary("src.bin.0000", "whole.bin", dir.path()) + "Join Complete!\n");
+    EXPECT_EQ(ReadFile(dir.file("whole.bin")), ReadFile(dir.file("src.bin")));
+}
+
+struct SpecialSaveToRow {
+    const char* name;
+    const char* kind;
+    void (*make)(const std::string& path); // makes the special file at `path`
+};
+
+class CliSpecialSaveToTest : public CliTest,
+                             public ::testing::WithParamInterface<SpecialSaveToRow> {};
+
+// A --to that is a device, a FIFO or a socket has no folder to write into: it is
+// refused before anything is written, rather than taken for its folder (/dev).
+TEST_P(CliSpecialSaveToTest, IsRefusedBeforeAnythingIsWritten) {
+    WriteFile(dir.file("src.bin"), RandomBytes(3000));
+    GetParam().make(dir.file("target"));
+    const std::set<std::string> before = listing();
+    for (const std::string& to : {std::string("target"), dir.file("target")}) {
+        EXPECT_EQ(cli({"split", "src.bin", "--count", "2", "--to", to}), 3);
+        EXPECT_EQ(err, "kestrova-cli: Save-to path '" + to + "' is " + GetParam().kind +
+                           ", not a folder or a file. Give --to a folder, or a path in one.\n");
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(listing(), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, CliSpecialSaveToTest,
+    ::testing::Values(SpecialSaveToRow{"Device", "a device",
+                                       [](const std::string& path) {
+                                           std::filesystem::create_symlink("/dev/null", path);
+                                       }},
+                      SpecialSaveToRow{"Fifo", "a FIFO",
+                                       [](const std::string& path) {
+                                           ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+                                       }},
+                      SpecialSaveToRow{"Socket", "a socket",
+                                       [](const std::string& path) {
+                                           const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                                           sockaddr_un address{};
+                                           address.sun_family = AF_UNIX;
+                                           ASSERT_LT(path.size(), sizeof address.sun_path);
+                                           path.copy(address.sun_path, path.size());
+                                           ASSERT_EQ(::bind(fd,
+                                                            reinterpret_cast<sockaddr*>(&address),
+                                                            sizeof address),
+                                                     0);
+                                           ::close(fd);
+                                       }}),
+    RowName());
+
+TEST_F(CliTest, DevNullAfterToWritesNothingIntoDev) {
+    WriteFile(dir.file("src.bin"), RandomBytes(3000));
+    EXPECT_EQ(cli({"split", "src.bin", "--count", "2", "--to", "/dev/null"}), 3);
+    EXPECT_EQ(err, "kestrova-cli: Save-to path '/dev/null' is a device, not a folder or a file. "
+                   "Give --to a folder, "
+                   "or a path in one.\n");
+    EXPECT_FALSE(Exists("/dev/src.bin.0000"));
+    EXPECT_FALSE(Exists("/dev/src.bin.sha256"));
+}
+
+struct TerminalRow {
+    const char* name;
+    unsigned short columns;
+    const char* lastLine; // how the last line drawn starts
+};
+
+class CliTerminalTest : public CliTest, public ::testing::WithParamInterface<TerminalRow> {};
+
+// However narrow the terminal, the progress line is cut to fit it: no redraw
+// wraps it onto a row of its own, and only its end moves to the next line.
+TEST_P(CliTerminalTest, ProgressFitsTheTerminalsWidth) {
+    WriteFile(dir.file("src.bin"), RandomBytes(3 * 1024 * 1024, 14));
+    int terminal = -1, side = -1;
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = GetParam().columns;
+    ASSERT_EQ(::openpty(&terminal, &side, nullptr, nullptr, &size), 0);
+    Redirects redirects;
+    redirects.errFd = side;
+    RunningProgram split(KESTROVA_CLI, {"split", "src.bin", "--count", "30"}, dir.path(),
+                         redirects);
+    ::close(side);
+    std::string shown;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(terminal, buffer, sizeof buffer)) > 0;)
+        shown.append(buffer, static_cast<std::size_t>(got));
+    ::close(terminal);
+    ASSERT_EQ(split.Wait().status, 0) << shown;
+
+    EXPECT_EQ(RowsAdvanced(shown, GetParam().columns), 1) << shown;
+    ASSERT_TRUE(shown.ends_with("\r\n")) << shown;
+    for (std::size_t at = shown.find('\r'); at + 2 < shown.size(); at = shown.find('\r', at + 1))
+        EXPECT_LT(shown.find_first_of("\r\n", at + 1) - at - 1, GetParam().columns) << shown;
+    const std::string last = shown.substr(shown.rfind('\r', shown.size() - 3) + 1);
+    EXPECT_TRUE(last.starts_with(GetParam().lastLine)) << last;
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, CliTerminalTest,
+                         ::testing::Values(TerminalRow{"Forty", 40, "30/30 100% 3MB of 3MB"},
+                                           TerminalRow{"Sixteen", 16, "30/30 100%\r\n"}),
+                         RowName());
+
+struct BusyRunRow {
+    const char* name;
+    Args args; // a run over the series of src.bin, which has been split into four
+};
+
+class CliBusySeriesTest : public CliTest, public ::testing::WithParamInterface<BusyRunRow> {};
+
+// While a split or join works on a series, its files are changing: verify says
+// the series is in use instead of judging files half written or half deleted.
+TEST_P(CliBusySeriesTest, VerifySaysTheSeriesIsInUse) {
+    WriteFile(dir.file("src.bin"), RandomBytes(4 * kPiece, 15));
+    ASSERT_EQ(cli({"split", "src.bin", "--count", "4", "--quiet"}), 0) << err;
+    ProgressGate gate;
+    ASSERT_TRUE(gate.ok());
+    RunningProgram run(KESTROVA_CLI, GetParam().args, dir.path(), gate.redirects());
+    gate.closeWriteEnd();
+    // The run now waits to write its second progress line, holding the series' lock.
+    ASSERT_TRUE(gate.waitForFirstLine());
+    for (const char* typed : {"src.bin.0000", "src.bin.sha256", "./src.bin.0003"}) {
+        EXPECT_EQ(cli({"verify", typed}), 3) << typed;
+        EXPECT_EQ(err, "kestrova-cli: The split files of 'src.bin' are in use by another split or "
+                       "join. Wait until "
+                       "it has ended, then try again.\n");
+        EXPECT_EQ(out, "");
+    }
+    gate.drain();
+    ASSERT_EQ(run.Wait().status, 0);
+    EXPECT_EQ(cli({"verify", "src.bin.sha256"}), 0) << err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, CliBusySeriesTest,
+    ::testing::Values(BusyRunRow{"Split", {"split", "src.bin", "--count", "4"}},
+                      BusyRunRow{"Join", {"join", "src.bin.0000", "--to", "joined"}}),
+    RowName());

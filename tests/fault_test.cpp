@@ -78,7 +78,8 @@ TEST_F(FaultTest, SplitLargerThanTheFreeSpaceIsRefused) {
     SmallDisk disk(small, 1024 * 1024);
     if (!disk.active()) GTEST_SKIP() << "mounting a small disk needs root";
     EXPECT_EQ(cli({"split", source, "--count", "2", "--to", small}), 3);
-    EXPECT_TRUE(result.err.starts_with("The folder '" + small + "' has 1024KB free, but the split files need 4MB."))
+    EXPECT_TRUE(result.err.starts_with("kestrova-cli: The folder '" + small +
+                                       "' has 1024KB free, but the split files need 4MB."))
         << result.err;
     EXPECT_TRUE(listing(small).empty());
 }
@@ -89,7 +90,8 @@ TEST_F(FaultTest, JoinLargerThanTheFreeSpaceIsRefused) {
     SmallDisk disk(small, 1024 * 1024);
     if (!disk.active()) GTEST_SKIP() << "mounting a small disk needs root";
     EXPECT_EQ(cli({"join", names[0], "--to", small + "joined", "--delete"}), 3);
-    EXPECT_TRUE(result.err.starts_with("The folder '" + small + "' has 1024KB free, but the joined file needs"))
+    EXPECT_TRUE(result.err.starts_with("kestrova-cli: The folder '" + small +
+                                       "' has 1024KB free, but the joined file needs"))
         << result.err;
     EXPECT_TRUE(listing(small).empty());
     EXPECT_EQ(listing(parts).size(), 3u);
@@ -166,8 +168,8 @@ TEST_F(FaultTest, DiskFullDuringTheKernelsCopyNamesTheFileBeingWritten) {
 
 TEST_F(FaultTest, MissingSaveToFolderIsRefusedAndCreatesNothing) {
     EXPECT_EQ(cli({"split", source, "--count", "2", "--to", dir.file("missing/x")}), 3);
-    EXPECT_EQ(result.err,
-              "The folder '" + dir.file("missing/") + "' does not exist. Choose another folder to save to.\n");
+    EXPECT_EQ(result.err, "kestrova-cli: The folder '" + dir.file("missing/") +
+                              "' does not exist. Choose another folder to save to.\n");
     EXPECT_EQ(listing(dir.path()), std::set<std::string>{"src.bin"});
 }
 
@@ -176,7 +178,9 @@ TEST_F(FaultTest, ReadOnlySaveToFolderIsRefusedAndCreatesNothing) {
     Locked lock(out);
     if (!lock.active()) GTEST_SKIP() << "no way to lock a folder here";
     EXPECT_EQ(cli({"split", source, "--count", "2", "--to", out}), 3);
-    EXPECT_TRUE(result.err.starts_with("The folder '" + out + "' can not be written to (")) << result.err;
+    EXPECT_TRUE(
+        result.err.starts_with("kestrova-cli: The folder '" + out + "' can not be written to ("))
+        << result.err;
     EXPECT_TRUE(listing(out).empty());
 }
 
@@ -207,8 +211,9 @@ TEST_P(SplitOntoSourceTest, IsRefusedBeforeWriting) {
     const std::string out = folder("out");
     GetParam().link(source, out + "src.bin.0001");
     EXPECT_EQ(cli({"split", source, "--count", "3", "--to", out}), 3);
-    EXPECT_EQ(result.err, "Split file '" + out + "src.bin.0001' is the file to split itself. "
-                                                 "Choose another folder to save to.\n");
+    EXPECT_EQ(result.err, "kestrova-cli: Split file '" + out +
+                              "src.bin.0001' is the file to split itself. "
+                              "Choose another folder to save to.\n");
     EXPECT_EQ(listing(out), std::set<std::string>{"src.bin.0001"});
     EXPECT_EQ(ReadFile(source), bytes);
 }
@@ -475,8 +480,10 @@ TEST_P(ChecksumNameTakenTest, RefusesTheSplitBeforeWriting) {
     ASSERT_TRUE(ended) << "the split still waits";
     const CliResult r = split.Wait();
     EXPECT_EQ(r.status, 3) << r.err;
-    EXPECT_EQ(r.err, "File 'src.bin.sha256' is not a regular file (it is a device, a pipe or a folder). The split "
-                     "would write the series' checksum file under that name. Move or rename it, then split again.\n");
+    EXPECT_EQ(r.err, "kestrova-cli: File 'src.bin.sha256' is not a regular file (it is a device, a "
+                     "pipe or a folder). The split "
+                     "would write the series' checksum file under that name. Move or rename it, "
+                     "then split again.\n");
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(listing(dir.path()), before);
 }

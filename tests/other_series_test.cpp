@@ -77,10 +77,12 @@ TEST_F(OtherSeriesTest, GapOrMissingFirstFileIsRefused) {
     splitThreeDigits(1);
     std::filesystem::remove(part(4));
     EXPECT_EQ(cli({"join", part(1), "--to", output}), 3);
-    EXPECT_EQ(result.err, "Split file '" + part(4) + "' is missing, but later split files exist. Nothing was joined.\n");
+    EXPECT_EQ(result.err, "kestrova-cli: Split file '" + part(4) +
+                              "' is missing, but later split files exist. Nothing was joined.\n");
     std::filesystem::remove(part(1));
     EXPECT_EQ(cli({"join", part(2), "--to", output}), 3);
-    EXPECT_EQ(result.err, "Split file '" + part(1) + "' not found. Nothing was joined.\n");
+    EXPECT_EQ(result.err,
+              "kestrova-cli: Split file '" + part(1) + "' not found. Nothing was joined.\n");
     EXPECT_FALSE(Exists(output));
 }
 
@@ -122,9 +124,10 @@ TEST_F(OtherSeriesTest, CrcFileOfAnotherLengthIsRefusedBeforeJoining) {
     splitThreeDigits(1);
     WriteFile(dir.file("film.mkv.crc"), "filename=film.mkv\nsize=5\ncrc32=0\n");
     EXPECT_EQ(cli({"join", part(1), "--to", output, "--delete"}), 3);
-    EXPECT_EQ(result.err, "The split files hold " + std::to_string(bytes.size()) +
-                              " bytes, but the check file 'film.mkv.crc' records 5 for 'film.mkv'. Nothing was "
-                              "joined.\n");
+    EXPECT_EQ(result.err,
+              "kestrova-cli: The split files hold " + std::to_string(bytes.size()) +
+                  " bytes, but the check file 'film.mkv.crc' records 5 for 'film.mkv'. Nothing was "
+                  "joined.\n");
     EXPECT_FALSE(Exists(output));
 }
 
@@ -159,7 +162,8 @@ TEST_F(OtherSeriesTest, CheckFileOfAnotherFileIsRefused) {
     splitThreeDigits(1);
     WriteFile(dir.file("film.mkv.crc"), "filename=../../etc/passwd\nsize=1\ncrc32=00000000\n");
     EXPECT_EQ(cli({"join", part(1), "--to", output}), 3);
-    EXPECT_EQ(result.err, "The check file 'film.mkv.crc' can not be used: it describes '../../etc/passwd', not "
+    EXPECT_EQ(result.err, "kestrova-cli: The check file 'film.mkv.crc' can not be used: it "
+                          "describes '../../etc/passwd', not "
                           "'film.mkv'. Nothing was joined.\n");
 }
 
@@ -263,9 +267,12 @@ TEST_F(FileManagerCrcTest, JoinsUnderTheSeriesNameCheckedByTheCrcFile) {
 TEST_F(FileManagerCrcTest, LengthIsCheckedBeforeJoining) {
     writeCrc("film.mkv", bytes.size() + 1, crc32Hex(bytes));
     EXPECT_EQ(cli({"join", piece(1), "--to", output, "--delete"}), 3);
-    EXPECT_EQ(result.err, "The split files hold " + std::to_string(bytes.size()) + " bytes, but the check file "
-                          "'film.crc' records " + std::to_string(bytes.size() + 1) + " for 'film.mkv'. Nothing "
-                          "was joined.\n");
+    EXPECT_EQ(result.err, "kestrova-cli: The split files hold " + std::to_string(bytes.size()) +
+                              " bytes, but the check file "
+                              "'film.crc' records " +
+                              std::to_string(bytes.size() + 1) +
+                              " for 'film.mkv'. Nothing "
+                              "was joined.\n");
     EXPECT_FALSE(Exists(output));
     EXPECT_EQ(cli({"verify", "film.crc"}), 1);
     EXPECT_EQ(result.out, "film (8 split files joined): wrong length (" + std::to_string(bytes.size()) +
@@ -286,11 +293,11 @@ TEST_P(CrcOfAnotherFileTest, IsRefusedByJoinAndVerify) {
     const std::string why = std::string("The check file 'film.crc' can not be used: it describes '") +
                             GetParam().fileName + "', not 'film'.";
     EXPECT_EQ(cli({"join", piece(1), "--to", output, "--delete"}), 3);
-    EXPECT_EQ(result.err, why + " Nothing was joined.\n");
+    EXPECT_EQ(result.err, "kestrova-cli: " + why + " Nothing was joined.\n");
     EXPECT_FALSE(Exists(output));
     for (int i = 1; i <= 8; ++i) EXPECT_TRUE(Exists(piece(i))) << i;
     EXPECT_EQ(cli({"verify", "film.002"}), 3);
-    EXPECT_EQ(result.err, why + "\n");
+    EXPECT_EQ(result.err, "kestrova-cli: " + why + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, CrcOfAnotherFileTest,

@@ -105,7 +105,8 @@ TEST_F(SeriesGuardTest, SeriesInUseIsRefusedBeforeAnythingIsWritten) {
     SeriesLock other(source);
     ASSERT_TRUE(other.held());
     EXPECT_EQ(cli({"split", source, "--count", "2"}), 3);
-    EXPECT_EQ(result.err, "The split files of 'f' are in use by another split or join. Wait until it has ended, "
+    EXPECT_EQ(result.err, "kestrova-cli: The split files of 'f' are in use by another split or "
+                          "join. Wait until it has ended, "
                           "then try again.\n");
     EXPECT_FALSE(Exists(part(0)) || Exists(source + ".sha256"));
 
@@ -114,6 +115,25 @@ TEST_F(SeriesGuardTest, SeriesInUseIsRefusedBeforeAnythingIsWritten) {
     EXPECT_NE(result.err.find("in use by another split or join"), std::string::npos) << result.err;
     EXPECT_FALSE(Exists(dir.file("joined")));
     EXPECT_TRUE(Exists(part(0)));
+}
+
+// What verify asks: a look that sees a run holding the lock, and leaves nothing
+// behind that a run would meet.
+TEST_F(SeriesGuardTest, ALookAtTheLockSeesOnlyARunHoldingIt) {
+    const std::string lockFile = dir.file(".kestrova-" + SeriesTag(source) + "-lock");
+    EXPECT_FALSE(LockedByARun(source));
+    EXPECT_FALSE(Exists(lockFile));
+    {
+        SeriesLock run(source);
+        ASSERT_TRUE(run.held());
+        EXPECT_TRUE(LockedByARun(source));
+        EXPECT_TRUE(LockedByARun(dir.path() + "./f"));
+        EXPECT_FALSE(LockedByARun(dir.file("g")));
+    }
+    // A lock file that a killed run left is no run, and a run still takes it after a look.
+    WriteFile(lockFile, "");
+    EXPECT_FALSE(LockedByARun(source));
+    EXPECT_TRUE(SeriesLock(source).held());
 }
 
 TEST_F(SeriesGuardTest, LockOfAnotherSeriesInTheFolderDoesNotMatter) {

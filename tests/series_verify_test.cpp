@@ -2,6 +2,7 @@
 // the checksum file, and a checksum file's other lines never opened.
 #include "core/digest.h"
 #include "core/series_checksums.h"
+#include "core/series_guard.h"
 #include "core/series_naming.h"
 #include "core/series_verify.h"
 #include "core/text_helpers.h"
@@ -93,6 +94,29 @@ protected:
         ASSERT_EQ(r.status, 0) << command << ": " << r.err;
     }
 };
+
+// A series that a split or join holds is changing: nothing of it is judged, and
+// the look at its lock leaves no file behind.
+TEST_F(SeriesVerifyTest, SeriesInUseIsNotChecked) {
+    makeSeries({1000, 17}, false); // as a split under way leaves its checksum file
+    const std::set<std::string> before = ListFolder(dir.path());
+    {
+        SeriesLock run(whole);
+        ASSERT_TRUE(run.held());
+        for (const std::string& path : {sums, part(0), part(1)}) {
+            const SeriesVerification result = VerifySeries(path);
+            EXPECT_EQ(
+                result.problem,
+                "The split files of 'movie.avi' are in use by another split or join. Wait until "
+                "it has ended, then try again.")
+                << path;
+            EXPECT_FALSE(result.incomplete.has_value());
+            EXPECT_TRUE(result.files.empty());
+        }
+    }
+    EXPECT_TRUE(VerifySeries(sums).incomplete.has_value());
+    EXPECT_EQ(ListFolder(dir.path()), before);
+}
 
 struct NamedPath {
     const char* name;

@@ -95,8 +95,10 @@ TEST_F(SharedFolderTest, SecondJoinIntoTheSameJoinedFileIsRefused) {
     for (const std::string& spelling :
          {out, dir.file("out/./movie.avi"), dir.file("link-to-out/movie.avi"), dir.file("b/../out/movie.avi")}) {
         EXPECT_EQ(cli({"join", second + ".0000", "--to", spelling, "--delete"}), 3) << spelling;
-        EXPECT_EQ(result.err, "'" + spelling + "' is in use by another split or join. Wait until it has ended, then "
-                              "try again.\n");
+        EXPECT_EQ(result.err,
+                  "kestrova-cli: '" + spelling +
+                      "' is in use by another split or join. Wait until it has ended, then "
+                      "try again.\n");
     }
     ::kill(running.pid(), SIGCONT);
     const CliResult firstJoin = running.Wait();
@@ -179,9 +181,12 @@ TEST_F(SharedFolderTest, AnotherUsersJoinedFileInAStickyFolderIsRefused) {
     const std::set<std::string> before = ListFolder(shared);
     result = asNobody({KESTROVA_CLI, "join", source + ".0000", "--to", shared + "joined", "--delete"}, dir.path());
     EXPECT_EQ(result.status, 3);
-    EXPECT_EQ(result.err, "'" + shared + "joined' can not be replaced (it is locked against changes, or another "
-                          "user's file in a shared folder). Choose another name to save the joined file as. Nothing "
-                          "was joined.\n");
+    EXPECT_EQ(result.err,
+              "kestrova-cli: '" + shared +
+                  "joined' can not be replaced (it is locked against changes, or another "
+                  "user's file in a shared folder). Choose another name to save the joined file "
+                  "as. Nothing "
+                  "was joined.\n");
     EXPECT_EQ(ListFolder(shared), before);
     EXPECT_EQ(ReadFile(shared + "joined"), "theirs\n");
 }
@@ -230,9 +235,10 @@ TEST_P(PlantedLockTest, SplitAndJoinAreRefusedAndNameTheLock) {
     GetParam().plant(*this, shared, lock);
     const std::set<std::string> before = ListFolder(shared);
 
-    const std::string refusal = "The lock file '" + lock +
-                                "' cannot be used: a link, a FIFO, a folder or another user's file has its name. "
-                                "Remove it, then try again.\n";
+    const std::string refusal =
+        "kestrova-cli: The lock file '" + lock +
+        "' cannot be used: a link, a FIFO, a folder or another user's file has its name. "
+        "Remove it, then try again.\n";
     EXPECT_EQ(run({"split", source, "--count", "2"}), 3);
     EXPECT_EQ(result.err, refusal);
     EXPECT_EQ(run({"join", source + ".0000", "--to", shared + "joined", "--delete"}), 3);
@@ -277,9 +283,11 @@ TEST_P(SpecialOutputTest, IsRefusedBeforeAnythingIsWritten) {
     const std::string source = makeSeries(dir.file("parts"), bytes);
     const std::string output = GetParam().make(dir);
     EXPECT_EQ(cli({"join", source + ".0000", "--to", output, "--delete"}), 3);
-    EXPECT_EQ(result.err,
-              "'" + output + "' is not a regular file. Choose another name to save the joined file as. Nothing was "
-                             "joined.\n");
+    EXPECT_EQ(
+        result.err,
+        "kestrova-cli: '" + output +
+            "' is not a regular file. Choose another name to save the joined file as. Nothing was "
+            "joined.\n");
     EXPECT_EQ(ListFolder(dir.file("parts")).size(), static_cast<std::size_t>(kParts + 1));
     struct stat st;
     ASSERT_EQ(::lstat(output.c_str(), &st), 0);
@@ -297,7 +305,8 @@ INSTANTIATE_TEST_SUITE_P(Outputs, SpecialOutputTest,
 
 TEST_F(SharedFolderTest, SplitFileInAMissingFolderIsNotFound) {
     EXPECT_EQ(cli({"join", dir.file("no/such/folder/x.0000")}), 3);
-    EXPECT_EQ(result.err, "Split file '" + dir.file("no/such/folder/x.0000") + "' not found. Nothing was joined.\n");
+    EXPECT_EQ(result.err, "kestrova-cli: Split file '" + dir.file("no/such/folder/x.0000") +
+                              "' not found. Nothing was joined.\n");
     EXPECT_EQ(ListFolder(dir.path()), std::set<std::string>{});
 }
 

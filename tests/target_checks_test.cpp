@@ -142,7 +142,8 @@ TEST_F(TargetChecksCliTest, UnreadableSourceIsRefusedAndNothingWritten) {
     WriteFile(dir.file("secret"), "0123456789");
     ::chmod(dir.file("secret").c_str(), 0600);
     EXPECT_EQ(cliAsNobody({"split", dir.file("secret"), "--count", "2"}), 3);
-    EXPECT_EQ(result.err, "File '" + dir.file("secret") + "' can not be read (Permission denied).\n");
+    EXPECT_EQ(result.err, "kestrova-cli: File '" + dir.file("secret") +
+                              "' can not be read (Permission denied).\n");
     EXPECT_FALSE(std::filesystem::exists(dir.file("secret.0000")) || std::filesystem::exists(dir.file("secret.sha256")));
 }
 
@@ -153,8 +154,10 @@ TEST_F(TargetChecksCliTest, FolderThatCannotBeWrittenIsRefused) {
     std::filesystem::create_directory(dir.file("theirs"));
     ::chmod(dir.file("theirs").c_str(), 0755);
     EXPECT_EQ(cliAsNobody({"split", dir.file("src"), "--count", "2", "--to", dir.file("theirs/")}), 3);
-    EXPECT_EQ(result.err, "The folder '" + dir.file("theirs/") +
-                              "' can not be written to (Permission denied). Choose another folder to save to.\n");
+    EXPECT_EQ(
+        result.err,
+        "kestrova-cli: The folder '" + dir.file("theirs/") +
+            "' can not be written to (Permission denied). Choose another folder to save to.\n");
     EXPECT_TRUE(std::filesystem::is_empty(dir.file("theirs")));
 }
 
@@ -162,15 +165,19 @@ TEST_F(TargetChecksCliTest, SpecialFilesAreRefused) {
     WriteFile(dir.file("x"), "x");
     // A device has no end: the checksum is refused at once, not read for ever.
     EXPECT_EQ(cli({"checksum", "/dev/zero", dir.file("x")}), 3);
-    EXPECT_EQ(result.err, "File '/dev/zero' is not a regular file (it is a device, a pipe or a folder).\n");
+    EXPECT_EQ(result.err, "kestrova-cli: File '/dev/zero' is not a regular file (it is a device, a "
+                          "pipe or a folder).\n");
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(cli({"split", "/dev/zero", "--count", "2", "--to", dir.file("x")}), 3);
-    EXPECT_EQ(result.err, "File '/dev/zero' is not a regular file (it is a device, a pipe or a folder).\n");
+    EXPECT_EQ(result.err, "kestrova-cli: File '/dev/zero' is not a regular file (it is a device, a "
+                          "pipe or a folder).\n");
     ASSERT_EQ(::mkfifo(dir.file("f.0001").c_str(), 0600), 0);
     WriteFile(dir.file("f.0000"), "ab");
     EXPECT_EQ(cli({"join", dir.file("f.0000"), "--to", dir.file("joined")}), 3);
-    EXPECT_EQ(result.err, "Split file '" + dir.file("f.0001") +
-                              "' is not a regular file (it is a device, a pipe or a folder). Nothing was joined.\n");
+    EXPECT_EQ(
+        result.err,
+        "kestrova-cli: Split file '" + dir.file("f.0001") +
+            "' is not a regular file (it is a device, a pipe or a folder). Nothing was joined.\n");
     EXPECT_FALSE(std::filesystem::exists(dir.file("joined")));
 }
 
@@ -194,8 +201,10 @@ TEST_F(TargetChecksCliTest, ChecksumFileThatIsAPipeIsRefusedNotWaitedFor) {
     WriteFile(dir.file("f.0000"), "ab");
     ASSERT_EQ(::mkfifo(dir.file("f.sha256").c_str(), 0600), 0);
     EXPECT_EQ(cli({"join", dir.file("f.0000"), "--to", dir.file("joined")}), 3);
-    EXPECT_EQ(result.err, "The checksum file '" + dir.file("f.sha256") +
-                              "' is not a regular file (it is a device, a pipe or a folder). Nothing was joined.\n");
+    EXPECT_EQ(
+        result.err,
+        "kestrova-cli: The checksum file '" + dir.file("f.sha256") +
+            "' is not a regular file (it is a device, a pipe or a folder). Nothing was joined.\n");
 }
 
 // The blocks an ext4 file system keeps back for root are no room for anyone else:

@@ -84,8 +84,10 @@ TEST_F(VerifiedSeriesTest, StoppedSplitLeavesAnIncompleteChecksumFileAndTheJoinR
     EXPECT_NE(text.find("# complete: no\n"), std::string::npos) << text;
     // The proposed joined file is the source itself: a join must not touch it.
     EXPECT_EQ(cli({"join", part(0)}), 3);
-    EXPECT_EQ(result.err, "The split of 'src.bin' did not complete: 2 of 7 split files were written. "
-                          "Nothing was joined.\n");
+    EXPECT_EQ(
+        result.err,
+        "kestrova-cli: The split of 'src.bin' did not complete: 2 of 7 split files were written. "
+        "Nothing was joined.\n");
     EXPECT_EQ(ReadFile(source), bytes);
     EXPECT_TRUE(Exists(part(0)) && Exists(part(1)));
     EXPECT_NE(sha256sumCheck(dir.path(), "src.bin.sha256"), "ok");
@@ -108,8 +110,10 @@ TEST_P(RewrittenIncompleteRecordTest, IsStillRefused) {
     ASSERT_NE(text.find("# complete: no"), std::string::npos) << text;
 
     EXPECT_EQ(cli({"join", part(0)}), 3);
-    EXPECT_EQ(result.err, "The split of 'src.bin' did not complete: 2 of 7 split files were written. "
-                          "Nothing was joined.\n");
+    EXPECT_EQ(
+        result.err,
+        "kestrova-cli: The split of 'src.bin' did not complete: 2 of 7 split files were written. "
+        "Nothing was joined.\n");
     EXPECT_EQ(cli({"join", part(1), "--to", dir.file("joined.bin"), "--delete"}), 3);
     EXPECT_EQ(ReadFile(source), bytes);
     EXPECT_FALSE(Exists(dir.file("joined.bin")));
@@ -244,7 +248,7 @@ TEST_F(VerifiedSeriesTest, KilledSplitOverAnOlderSeriesCountsOnlyItsOwnFiles) {
     WriteFile(source + ".sha256", ChecksumFileText(record));
     const std::string expected = "The split of 'src.bin' did not complete: 0 of 3 split files were written.";
     EXPECT_EQ(cli({"join", part(0), "--to", dir.file("joined.bin"), "--delete"}), 3);
-    EXPECT_EQ(result.err, expected + " Nothing was joined.\n");
+    EXPECT_EQ(result.err, "kestrova-cli: " + expected + " Nothing was joined.\n");
     EXPECT_EQ(VerifySeries(part(0)).incomplete, expected);
     for (int i = 0; i < kParts; ++i) EXPECT_EQ(ReadFile(part(i)), piece(i)) << i;
     EXPECT_FALSE(Exists(dir.file("joined.bin")));
@@ -271,13 +275,13 @@ TEST_P(CheckFileThatChecksNothingTest, IsRefusedByJoinAndVerify) {
     const std::string why = std::string("The checksum file '") + GetParam().checkFile +
                             "' lists no file of 'src.bin'. Mend it or move it away.";
     EXPECT_EQ(cli({"join", part(0), "--to", dir.file("joined.bin"), "--delete"}), 3);
-    EXPECT_EQ(result.err, why + " Nothing was joined.\n");
+    EXPECT_EQ(result.err, "kestrova-cli: " + why + " Nothing was joined.\n");
     EXPECT_FALSE(Exists(dir.file("joined.bin")));
     for (int i = 0; i < kParts; ++i) EXPECT_EQ(ReadFile(part(i)), piece(i)) << i;
     EXPECT_EQ(ReadFile(dir.file(GetParam().checkFile)), GetParam().text);
 
     EXPECT_EQ(cli({"verify", "src.bin.0003"}), 3);
-    EXPECT_EQ(result.err, why + "\n");
+    EXPECT_EQ(result.err, "kestrova-cli: " + why + "\n");
     EXPECT_EQ(result.out, "");
 }
 
@@ -299,9 +303,11 @@ TEST_F(VerifiedSeriesTest, SplitFilesThePlainListDoesNotListAreRefusedAndNamed) 
     ASSERT_EQ(RunProgram("/bin/sh", {"-c", "sha256sum src.bin.0000 src.bin.0001 src.bin.0002 > src.bin.sha256"},
                          dir.path()).status, 0);
     EXPECT_EQ(cli({"join", part(1), "--to", dir.file("joined.bin"), "--delete"}), 3);
-    EXPECT_EQ(result.err, "The checksum file 'src.bin.sha256' has no line for the split files '" + part(3) + "', '" +
-                              part(4) + "', '" + part(5) + "' and 1 more after the ones it lists. Add their lines, "
-                              "or move them away if they are not of this series. Nothing was joined.\n");
+    EXPECT_EQ(result.err,
+              "kestrova-cli: The checksum file 'src.bin.sha256' has no line for the split files '" +
+                  part(3) + "', '" + part(4) + "', '" + part(5) +
+                  "' and 1 more after the ones it lists. Add their lines, "
+                  "or move them away if they are not of this series. Nothing was joined.\n");
     EXPECT_FALSE(Exists(dir.file("joined.bin")));
     for (int i = 0; i < kParts; ++i) EXPECT_EQ(ReadFile(part(i)), piece(i)) << i;
 
@@ -319,13 +325,16 @@ TEST_F(VerifiedSeriesTest, MessagesNameTheDamage) {
     split();
     std::filesystem::resize_file(part(3), kPart - 1);
     EXPECT_EQ(cli({"join", part(0), "--to", dir.file("j")}), 3);
-    EXPECT_EQ(result.err, "Split file '" + part(3) + "' has 29999 bytes, but the checksum file 'src.bin.sha256' "
-                          "lists 30000. Nothing was joined.\n");
+    EXPECT_EQ(result.err, "kestrova-cli: Split file '" + part(3) +
+                              "' has 29999 bytes, but the checksum file 'src.bin.sha256' "
+                              "lists 30000. Nothing was joined.\n");
     std::filesystem::resize_file(part(3), kPart);
     EXPECT_EQ(cli({"join", part(0), "--to", dir.file("j")}), 1);
-    EXPECT_TRUE(result.err.ends_with("\nSplit file '" + part(3) + "' is damaged: its SHA-256 does not match the "
-                                     "checksum file 'src.bin.sha256'. The join stopped; no split file from "
-                                     "'src.bin.0003' on was deleted.\n"))
+    EXPECT_TRUE(
+        result.err.ends_with("\nkestrova-cli: Split file '" + part(3) +
+                             "' is damaged: its SHA-256 does not match the "
+                             "checksum file 'src.bin.sha256'. The join stopped; no split file from "
+                             "'src.bin.0003' on was deleted.\n"))
         << result.err;
 }
 
@@ -366,8 +375,9 @@ TEST_F(VerifiedSeriesTest, UsersOwnLineForTheWholeFileIsCheckedAgainstTheResult)
                          dir.path()).status, 0);
     WriteFile(parts + "src.bin.sha256", std::string(64, 'a') + "  src.bin\n");
     EXPECT_EQ(cli({"join", parts + "src.bin.0000", "--to", joined, "--delete"}), 1);
-    EXPECT_TRUE(result.err.ends_with("\nThe joined file '" + joined +
-                                     "' does not match the SHA-256 that 'src.bin.sha256' records for it.\n"))
+    EXPECT_TRUE(result.err.ends_with(
+        "\nkestrova-cli: The joined file '" + joined +
+        "' does not match the SHA-256 that 'src.bin.sha256' records for it.\n"))
         << result.err;
     for (int i = 0; i < kParts; ++i) EXPECT_TRUE(Exists(parts + "src.bin." + PartIndexText(i))) << i;
 }
@@ -387,8 +397,9 @@ TEST_F(VerifiedSeriesTest, SplitRefusesToReplaceAChecksumFileItDidNotWrite) {
     const std::string own = RunProgram("/usr/bin/sha256sum", {"src.bin"}, dir.path()).out;
     WriteFile(source + ".sha256", own);
     EXPECT_EQ(cli({"split", source, "--count", "3"}), 3);
-    EXPECT_EQ(result.err, "File '" + source + ".sha256' was not written by a split and would be replaced by the "
-                          "series' checksum file. Move or rename it, then split again.\n");
+    EXPECT_EQ(result.err, "kestrova-cli: File '" + source +
+                              ".sha256' was not written by a split and would be replaced by the "
+                              "series' checksum file. Move or rename it, then split again.\n");
     EXPECT_FALSE(Exists(part(0)));
     EXPECT_EQ(ReadFile(source + ".sha256"), own);
     // One that a split wrote is replaced.
@@ -426,8 +437,10 @@ TEST_F(VerifiedSeriesTest, ResumeRefusesAJoinedFileThatDoesNotHoldTheDeletedSpli
     changed[10] ^= 1;
     WriteFile(partial, changed);
     EXPECT_EQ(cli({"join", part(2), "--to", output, "--delete"}), 3);
-    EXPECT_EQ(result.err, "Split files '" + part(0) + "' to '" + part(1) + "' are gone, and '" + partial +
-                          "' does not hold them as 'src.bin.sha256' records. Nothing was joined.\n");
+    EXPECT_EQ(result.err,
+              "kestrova-cli: Split files '" + part(0) + "' to '" + part(1) + "' are gone, and '" +
+                  partial +
+                  "' does not hold them as 'src.bin.sha256' records. Nothing was joined.\n");
     EXPECT_EQ(ReadFile(partial), changed);
     EXPECT_FALSE(Exists(output));
     EXPECT_TRUE(Exists(part(2)));

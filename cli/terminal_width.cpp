@@ -1,0 +1,13 @@
+#include "cli/terminal_width.h"
+
+#include <sys/ioctl.h>
+
+namespace kestrova {
+
+std::size_t TerminalColumns(int fd) {
+    struct winsize size {};
+    if (::ioctl(fd, TIOCGWINSZ, &size) != 0) return 0;
+    return size.ws_col;
+}
+
+} // namespace kestrova
