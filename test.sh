@@ -3,6 +3,8 @@
 #   KESTROVA_SANITIZE=1 ./test.sh       also builds with AddressSanitizer and
 #                                       UndefinedBehaviorSanitizer and runs every test there
 #   KESTROVA_FUZZ_SECONDS=N ./test.sh   also runs each fuzz target for N seconds
+#   KESTROVA_PACKAGE_TEST=1 ./test.sh   also checks the Debian package with lintian and
+#                                       hardening-check, installs it and removes it (as root)
 set -euo pipefail
 KESTROVA_ROOT=$(cd "$(dirname "$0")" && pwd)
 source "$KESTROVA_ROOT/scripts/common.sh"

@@ -2,6 +2,7 @@
 #include "cli/commands.h"
 #include "cli/output.h"
 #include "cli/signals.h"
+#include "core/version_text.h"
 
 #include <cstring>
 #include <string>
@@ -48,8 +49,8 @@ const char* const kHelp =
     "          (default 1x).\n"
     "--quiet   no progress on standard error.\n"
     "Options may be abbreviated and written --name=value. Use -- before a path that\n"
-    "starts with a dash. Ctrl-C or SIGTERM stops a split or join before its next\n"
-    "split file; a second one ends it at once.\n"
+    "starts with a dash. Ctrl-C or SIGTERM stops a split or join within a second,\n"
+    "keeping the split files written whole; a second one ends it at once.\n"
     "\n"
     "Exit status:\n"
     "  0  completed\n"
@@ -123,6 +124,7 @@ int run(int argc, char** argv) {
     }
     if (own.has("version")) {
         Print(Stream::Out, "kestrova-cli (Kestrova) " KESTROVA_VERSION "\n");
+        Print(Stream::Out, kCopyrightLines);
         return kExitDone;
     }
     for (const Command& command : commands())

@@ -5,6 +5,7 @@
 #include "core/published_temporary.h"
 #include "core/text_helpers.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <unistd.h>
 #include <exception>
@@ -44,33 +45,43 @@ FileEndedEarly::FileEndedEarly(const std::string& path)
 namespace {
 
 // Moves `n` bytes from the input's offset to the output's offset. The kernel copies
-// them itself where it can, in pieces of its own choosing and without passing them
-// through our memory; whatever it cannot copy moves through the buffer, whole
-// buffers then the remainder. An input that ends early is a failure, never a short
-// copy.
-void copyBytes(File& in, File& out, std::int64_t n, const PageBuffer& buffer, const BytesMoved& moved) {
+// them itself where it can, without passing them through our memory; whatever it
+// cannot copy moves through the buffer. An input that ends early is a failure,
+// never a short copy. Returns false, the copy unfinished, once `stop` says so.
+bool copyBytes(File& in, File& out, std::int64_t n, const PageBuffer& buffer, const BytesMoved& moved,
+               const StopAsked& stop) {
     std::int64_t done = 0;
-    // In pieces, so that progress shows within a large split file.
-    while (done < n) {
-        const std::int64_t piece = n - done < kCopyPiece ? n - done : kCopyPiece;
-        const auto copied = static_cast<std::int64_t>(in.CopyTo(out, static_cast<std::size_t>(piece)));
-        done += copied;
-        if (copied < piece) break;
-        if (moved) moved(done);
-    }
-    const auto whole = static_cast<std::int64_t>(buffer.size());
     std::int64_t sinceReport = 0;
-    while (done < n) {
-        const auto chunk = static_cast<std::size_t>(n - done < whole ? n - done : whole);
-        if (in.ReadFull(buffer.data(), chunk) != chunk) throw FileEndedEarly(in.path());
-        out.WriteAll(buffer.data(), chunk);
-        done += static_cast<std::int64_t>(chunk);
-        sinceReport += static_cast<std::int64_t>(chunk);
+    const auto report = [&](std::int64_t copied) {
+        sinceReport += copied;
         if (moved && (sinceReport >= kCopyPiece || done == n)) {
             moved(done);
             sinceReport = 0;
         }
+    };
+    // In pieces, so that progress shows within a large split file and a stop is
+    // seen before the file ends.
+    while (done < n) {
+        if (stop && stop()) return false;
+        const std::int64_t piece = std::min(n - done, kStopCheckBytes);
+        const auto copied = static_cast<std::int64_t>(in.CopyTo(out, static_cast<std::size_t>(piece)));
+        done += copied;
+        if (copied < piece) {
+            sinceReport += copied;
+            break;
+        }
+        report(copied);
     }
+    const std::int64_t whole = std::min(static_cast<std::int64_t>(buffer.size()), kStopCheckBytes);
+    while (done < n) {
+        if (stop && stop()) return false;
+        const auto chunk = static_cast<std::size_t>(std::min(n - done, whole));
+        if (in.ReadFull(buffer.data(), chunk) != chunk) throw FileEndedEarly(in.path());
+        out.WriteAll(buffer.data(), chunk);
+        done += static_cast<std::int64_t>(chunk);
+        report(static_cast<std::int64_t>(chunk));
+    }
+    return true;
 }
 
 void refuseSameFile(const File& in, const File& out) {
@@ -95,8 +106,9 @@ private:
 
 } // namespace
 
-void CopyRangeToFile(const std::string& sourcePath, const std::string& splitPath, std::int64_t start,
-                     std::int64_t end, std::int32_t bufferSize, const BytesMoved& moved, const std::string& tag) {
+bool CopyRangeToFile(const std::string& sourcePath, const std::string& splitPath, std::int64_t start,
+                     std::int64_t end, std::int32_t bufferSize, const BytesMoved& moved, const std::string& tag,
+                     const StopAsked& stop) {
     PageBuffer buffer(bufferSize > 0 ? static_cast<std::size_t>(bufferSize) : 0);
     File source = File::OpenRead(sourcePath);
     if (buffer.size() == 0) throw std::invalid_argument("no copy buffer");
@@ -118,7 +130,8 @@ void CopyRangeToFile(const std::string& sourcePath, const std::string& splitPath
     try {
         source.AdviseSequential();
         source.Seek(start - 1);
-        copyBytes(source, split, end - start + 1, buffer, moved);
+        // Stopped, it goes with its temporary file.
+        if (!copyBytes(source, split, end - start + 1, buffer, moved, stop)) return false;
         // Written back while the next split file is copied; the run waits for it at the end.
         split.StartWriteback();
         source.Close();
@@ -130,10 +143,12 @@ void CopyRangeToFile(const std::string& sourcePath, const std::string& splitPath
     }
     RenameFile(temporaryName, splitPath);
     temporary.keep();
+    return true;
 }
 
-std::int64_t AppendToJoinedFile(const std::string& splitPath, File& output, std::int64_t position,
-                                std::int32_t bufferSize, bool syncToDisk, const BytesMoved& moved, FileStamp* copied) {
+std::optional<std::int64_t> AppendToJoinedFile(const std::string& splitPath, File& output, std::int64_t position,
+                                               std::int32_t bufferSize, bool syncToDisk, const BytesMoved& moved,
+                                               FileStamp* copied, const StopAsked& stop) {
     PageBuffer buffer(bufferSize > 0 ? static_cast<std::size_t>(bufferSize) : 0);
     File split = File::OpenRead(splitPath);
     const FileStamp stamp = split.Stamp();
@@ -146,7 +161,11 @@ std::int64_t AppendToJoinedFile(const std::string& splitPath, File& output, std:
     output.CutTo(position - 1);
     split.AdviseSequential();
     output.Seek(position - 1);
-    copyBytes(split, output, length, buffer, moved);
+    if (!copyBytes(split, output, length, buffer, moved, stop)) {
+        // Only whole split files stay in the joined file.
+        output.CutTo(position - 1);
+        return std::nullopt;
+    }
     if (syncToDisk) output.SyncData();
     split.Close();
     return length;
@@ -177,7 +196,7 @@ std::int64_t JoinCopy(const std::string& splitPath, const std::string& outputPat
         if (bufferSize <= 0) throw std::invalid_argument("no copy buffer");
         File::OpenRead(splitPath).Close();
         File output = File::OpenWrite(outputPath);
-        const std::int64_t length = AppendToJoinedFile(splitPath, output, position, bufferSize, syncToDisk, {}, nullptr);
+        const std::int64_t length = *AppendToJoinedFile(splitPath, output, position, bufferSize, syncToDisk, {}, nullptr);
         // The first copy may have created the file: its name must be on disk too.
         if (syncToDisk && position == 1) SyncFolderOf(outputPath);
         output.Close();

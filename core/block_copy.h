@@ -89,9 +89,14 @@ std::int64_t JoinCopy(const std::string& splitPath, const std::string& outputPat
 // The two copies without their failure handling, for runs that do more around
 // them. Each throws (FileError, std::invalid_argument) where the copies above end
 // the application, and calls `moved` with the count of bytes copied so far after
-// each piece of at most kCopyPiece bytes.
+// each piece of at most kCopyPiece bytes. Given `stop`, each asks it before every
+// kStopCheckBytes or fewer (one buffer) and, once it answers true, ends early,
+// leaving no part of the unfinished copy behind.
 inline constexpr std::int64_t kCopyPiece = 16 << 20;
+// Small enough that a stop is seen well within a second at a few MB/s.
+inline constexpr std::int64_t kStopCheckBytes = 1 << 20;
 using BytesMoved = std::function<void(std::int64_t)>;
+using StopAsked = std::function<bool()>;
 struct FileStamp;
 // What the copies throw when the file they read ends before the bytes they were
 // to copy: another program made it shorter after it was measured.
@@ -105,16 +110,20 @@ private:
 };
 // Writes the split file under a temporary name tagged `tag` (see CreateTemporaryBeside)
 // and gives it its name only when it is whole, replacing any file or link of that
-// name; its writing to disk is started, not waited for.
-void CopyRangeToFile(const std::string& sourcePath, const std::string& splitPath, std::int64_t start,
-                     std::int64_t end, std::int32_t bufferSize, const BytesMoved& moved, const std::string& tag);
+// name; its writing to disk is started, not waited for. Returns false when stopped:
+// the temporary file is deleted and nothing has the split file's name.
+bool CopyRangeToFile(const std::string& sourcePath, const std::string& splitPath, std::int64_t start,
+                     std::int64_t end, std::int32_t bufferSize, const BytesMoved& moved, const std::string& tag,
+                     const StopAsked& stop = {});
 class File;
 // Copies the whole split file into the open joined file at `position` (counted
 // from 1), cutting off any bytes after the copy; with `syncToDisk` returns only once
 // the copied bytes are on the disk. `copied`, when given, receives the split file's
-// stamp as it was copied.
-std::int64_t AppendToJoinedFile(const std::string& splitPath, File& output, std::int64_t position,
-                                std::int32_t bufferSize, bool syncToDisk, const BytesMoved& moved, FileStamp* copied);
+// stamp as it was copied. Returns the bytes copied, or nothing when stopped: the
+// output then ends at `position` - 1, as the whole split files before it left it.
+std::optional<std::int64_t> AppendToJoinedFile(const std::string& splitPath, File& output, std::int64_t position,
+                                               std::int32_t bufferSize, bool syncToDisk, const BytesMoved& moved,
+                                               FileStamp* copied, const StopAsked& stop = {});
 
 // What a failed copy does: the reason and the message through the host, then the
 // application ends.

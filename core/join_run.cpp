@@ -357,7 +357,8 @@ public:
     }
 
     // Copies split file n, checks it and deletes it when asked; the message why the
-    // join cannot go on, or nothing.
+    // join cannot go on, or nothing. A stop asked meanwhile leaves the joined file
+    // as it was before split file n and stopped() true.
     std::optional<std::string> joinFile(std::int64_t n) {
         const std::string name = plan_.series.fileName(n);
         const std::int64_t runDone = runDone_;
@@ -367,11 +368,14 @@ public:
         guard_.Run([&] {
             // With the delete option the joined bytes must be on disk before their
             // only other copy goes.
-            length = AppendToJoinedFile(name, joined(), position_, bufferSize_, deleteSplitFiles_,
-                                        [&](std::int64_t done) {
-                                            host_.ReportBytes({done, expectedLength, runDone + done, plan_.lengthToJoin});
-                                        },
-                                        &copied);
+            const auto appended = AppendToJoinedFile(
+                name, joined(), position_, bufferSize_, deleteSplitFiles_,
+                [&](std::int64_t done) {
+                    host_.ReportBytes({done, expectedLength, runDone + done, plan_.lengthToJoin});
+                },
+                &copied, [&] { return host_.StopRequested(); });
+            if ((stopped_ = !appended)) return;
+            length = *appended;
             if (plan_.checks.wholeHashes.empty()) return;
             if (!guard_.whole) {
                 guard_.whole.emplace(joined(), plan_.kind);
@@ -379,6 +383,7 @@ public:
             }
             guard_.whole->Add(position_ - 1, length);
         });
+        if (stopped_) return std::nullopt;
         if (const std::string* expected = plan_.hashOf(n)) {
             std::string actual;
             guard_.Run([&] { actual = DigestOfRange(joined(), position_ - 1, length, plan_.kind); });
@@ -428,6 +433,8 @@ public:
     }
 
     std::vector<std::string> undeleted;
+
+    bool stopped() const { return stopped_; }
 
 private:
     File& joined() { return guard_.joined->file(); }
@@ -507,6 +514,7 @@ private:
     std::int64_t runDone_ = 0;
     std::int64_t joinedFiles_ = 0; // split files copied and checked by this run
     std::int64_t deleted_ = 0;     // split files this run deleted
+    bool stopped_ = false;         // within a split file's copy
     std::vector<std::pair<std::string, FileStamp>> deferred_; // to delete once the whole file is checked
 };
 
@@ -555,6 +563,10 @@ JoinOutcome RunJoin(const std::string& firstSplitPath, const std::string& output
             break;
         }
         if ((failure = run.joinFile(n))) break;
+        if (run.stopped()) {
+            outcome.result = RunResult::Stopped;
+            break;
+        }
         host.ReportProgress(ProgressText(n + 1, static_cast<double>(plan.count)),
                             ProgressPercent(n + 1, static_cast<double>(plan.count)));
         host.YieldToEvents();

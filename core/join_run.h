@@ -25,8 +25,9 @@ struct JoinOutcome {
 
 // Joins the series of `firstSplitPath`, from index 0000 up to the first missing
 // index, into outputPath, reporting progress after each split file and honouring
-// a stop request before each. With `deleteSplitFiles` each split file is deleted
-// once its bytes are safely on disk in the joined file. Ends by clearing the
+// a stop request before each and within it (see StopAsked): the joined file then
+// keeps only the split files copied whole. With `deleteSplitFiles` each split
+// file is deleted once its bytes are safely on disk in the joined file. Ends by clearing the
 // inputs, showing the result and closing the window; a refused join (no file
 // 0000, a gap in the series, an output that is one of the split files) shows why
 // and closes the window without writing or deleting anything or clearing the

@@ -94,6 +94,8 @@ public:
         return why;
     }
 
+    // Writes split file i; the message when the source changed, or nothing. A stop
+    // asked meanwhile leaves the file unwritten and stopped() true.
     std::optional<std::string> copyPart(std::int64_t i) {
         const std::string name = SplitFileName(plan_, i);
         const std::int64_t start = PartBoundary(plan_, i);
@@ -101,12 +103,13 @@ public:
         std::optional<std::string> why;
         guard_.Run([&] {
             try {
-                CopyRangeToFile(
+                stopped_ = !CopyRangeToFile(
                     plan_.SourcePath, name, start + 1, start + length, bufferSize_,
                     [&](std::int64_t done) {
                         host_.ReportBytes({done, length, start + done, record_.sourceLength});
                     },
-                    tag_);
+                    tag_, [&] { return host_.StopRequested(); });
+                if (stopped_) return;
             } catch (const FileError&) {
                 // A source cut shorter or taken away fails its copy: the change is the reason.
                 if ((why = sourceChange())) return;
@@ -118,7 +121,7 @@ public:
             guard_.parts->Add(start, length);
             guard_.parts->EndPart();
         });
-        if (!why)
+        if (!why && !stopped_)
             host_.ReportProgress(ProgressText(i + 1, plan_.PartCount),
                                  ProgressPercent(i + 1, plan_.PartCount));
         return why;
@@ -178,6 +181,8 @@ public:
         return olderFilesNote(deleted) + failure;
     }
 
+    bool stopped() const { return stopped_; }
+
 private:
     // The message when the source is no longer as it was at the start, else nothing.
     std::optional<std::string> sourceChange() const {
@@ -201,6 +206,7 @@ private:
     const std::string checksumPath_;
     const std::string tag_;
     std::optional<SourceWatch> watch_;
+    bool stopped_ = false;
     RunGuard guard_;
 };
 
@@ -224,21 +230,15 @@ RunResult RunSplit(const SplitPlan& plan, std::int32_t bufferSize, RunHost& host
     }
     bool stopped = false;
     std::optional<std::string> failure;
-    std::int64_t i = 0;
-    // Files 0 to N-2 may be stopped before; the last one is always written once
-    // the one before it was.
-    do {
-        if (host.StopRequested()) {
-            stopped = true;
-            break;
-        }
+    const auto count = static_cast<std::int64_t>(plan.PartCount);
+    // A stop is taken before each split file and within it, the last one included.
+    for (std::int64_t i = 0; i < count; ++i) {
+        if (i > 0) host.YieldToEvents();
+        if ((stopped = host.StopRequested())) break;
         if (i == 0 && (failure = run.begin())) break;
-        if ((failure = run.copyPart(i))) break;
-        ++i;
-        host.YieldToEvents();
-    } while (plan.PartCount - 1 > static_cast<double>(i));
+        if ((failure = run.copyPart(i)) || (stopped = run.stopped())) break;
+    }
 
-    if (!stopped && !failure) failure = run.copyPart(i);
     if (!stopped && !failure) failure = run.complete();
     if (failure) {
         // The checksum file still says the split did not complete: no join takes it.

@@ -43,8 +43,9 @@ std::int64_t PartLength(const SplitPlan& plan, std::int64_t index);
 std::string SourceChangedMessage(const std::string& sourcePath, SourceChange change);
 
 // Writes the plan's split files from its source, reporting progress after each and
-// honouring a stop request before each but the last. Ends by clearing the inputs,
-// showing "Split Complete!" or "Split Stopped!" and closing the window; a complete
+// honouring a stop request before each and within it (see StopAsked): a split file
+// stopped part-way is not written, the ones before it stay. Ends by clearing the
+// inputs, showing "Split Complete!" or "Split Stopped!" and closing the window; a complete
 // split first deletes the split files of an older, longer series of its name that
 // would follow its own, and says so after "Split Complete!". Returns Completed or
 // Stopped. The source is checked when the split begins, after each split file and

@@ -8,6 +8,11 @@
 # appstream check what it installs.
 KESTROVA_PACKAGES=(g++ cmake make libgtest-dev libssl-dev zlib1g-dev qt6-base-dev qt6-svg-dev qt6-wayland
     xfsprogs btrfs-progs dpkg-dev man-db groff-base desktop-file-utils appstream)
+# The package test, when asked for, checks the package with lintian and
+# hardening-check (devscripts).
+if [ "${KESTROVA_PACKAGE_TEST:-0}" = 1 ]; then
+    KESTROVA_PACKAGES+=(lintian devscripts)
+fi
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -20,8 +25,11 @@ install_missing() {
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     echo "Installing: ${missing[*]}"
-    as_root apt-get update -qq
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    # Another install under way (an update manager, a second build) holds the
+    # package manager's lock: wait for it instead of failing.
+    as_root apt-get -o DPkg::Lock::Timeout=600 update -qq
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
+        --no-install-recommends "${missing[@]}"
 }
 
 # build DIR [cmake options...]

@@ -1,7 +1,9 @@
 // kestrova-cli as a script sees it: exit statuses, output and the files it leaves.
+#include "core/file_io.h"
 #include "core/text_helpers.h"
 #include "tests/support/cli_runner.h"
 #include "tests/support/locked.h"
+#include "tests/support/paused_terminal.h"
 #include "tests/support/row_name.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/terminal_rows.h"
@@ -153,7 +155,11 @@ TEST_F(CliTest, HelpAndVersionExitZero) {
     // Abbreviated as GNU tools take every long option.
     for (const char* version : {"--version", "--vers", "--v"}) {
         EXPECT_EQ(cli({version}), 0) << version;
-        EXPECT_EQ(out, "kestrova-cli (Kestrova) " KESTROVA_VERSION "\n");
+        EXPECT_EQ(out, "kestrova-cli (Kestrova) " KESTROVA_VERSION "\n"
+                       "Copyright (C) 2026 The Kestrova developers\n"
+                       "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
+                       "This is free software: you are free to change and redistribute it.\n"
+                       "There is NO WARRANTY, to the extent permitted by law.\n");
         EXPECT_EQ(err, "");
     }
     EXPECT_EQ(cli({"--version=2"}), 2);
@@ -631,6 +637,62 @@ TEST_P(CliStopSignalTest, StopsAJoinBetweenSplitFiles) {
     EXPECT_EQ(Exists(dir.file("x.0001")), !second);
     EXPECT_EQ(ReadFile(dir.file("x.0002")), pieces[2]);
     EXPECT_EQ(ReadFile(dir.file("x.0003")), pieces[3]);
+}
+
+// The hidden temporary files in the folder: split files or a joined file not yet whole.
+std::set<std::string> Temporaries(const std::string& folder) {
+    std::set<std::string> names;
+    for (const std::string& name : ListFolder(folder))
+        if (name.starts_with(".kestrova-") && name.ends_with(".tmp")) names.insert(name);
+    return names;
+}
+
+// Progress on a paused terminal: the run waits in its first drawing, 16 MiB into a
+// split file of 64 MiB, when the signal comes. It stops there, not at the end of
+// that file, and keeps no part of it.
+TEST_P(CliStopSignalTest, StopsASplitWithinItsSplitFile) {
+    MakeSparseFile(dir.file("big.bin"), std::int64_t{128} << 20);
+    PausedTerminal terminal;
+    ASSERT_TRUE(terminal.ok());
+    RunningProgram split(KESTROVA_CLI, {"split", "big.bin", "--count", "2"}, dir.path(), terminal.redirects());
+    terminal.ProgramStarted();
+    ASSERT_TRUE(WaitUntil([&] { return WaitsInWriteToStandardError(split.pid()); }));
+    ASSERT_EQ(Temporaries(dir.path()).size(), 1u);
+    ASSERT_EQ(::kill(split.pid(), GetParam().signal), 0);
+    const std::string progress = terminal.ResumeAndReadAll();
+    const CliResult r = split.Wait();
+
+    EXPECT_EQ(r.status, 4) << progress;
+    EXPECT_TRUE(r.out.ends_with("\nSplit Stopped!\n")) << r.out;
+    EXPECT_EQ(Temporaries(dir.path()), std::set<std::string>{});
+    EXPECT_FALSE(Exists(dir.file("big.bin.0000")));
+    EXPECT_FALSE(Exists(dir.file("big.bin.0001")));
+    EXPECT_NE(ReadFile(dir.file("big.bin.sha256")).find("# complete: no\n"), std::string::npos);
+}
+
+// The same for a join with the delete option: its unfinished joined file holds no
+// whole split file yet, so it goes, and every split file stays.
+TEST_P(CliStopSignalTest, StopsAJoinWithinItsSplitFile) {
+    const std::int64_t length = std::int64_t{64} << 20;
+    MakeSparseFile(dir.file("x.0000"), length);
+    MakeSparseFile(dir.file("x.0001"), length);
+    PausedTerminal terminal;
+    ASSERT_TRUE(terminal.ok());
+    RunningProgram join(KESTROVA_CLI, {"join", "x.0000", "--to", "joined", "--delete"}, dir.path(),
+                        terminal.redirects());
+    terminal.ProgramStarted();
+    ASSERT_TRUE(WaitUntil([&] { return WaitsInWriteToStandardError(join.pid()); }));
+    ASSERT_TRUE(Exists(dir.file("joined.partial")));
+    ASSERT_EQ(::kill(join.pid(), GetParam().signal), 0);
+    const std::string progress = terminal.ResumeAndReadAll();
+    const CliResult r = join.Wait();
+
+    EXPECT_EQ(r.status, 4) << progress;
+    // Nothing is in the joined file to name.
+    EXPECT_EQ(r.out, "Join Stopped!\n");
+    EXPECT_EQ(ListFolder(dir.path()), (std::set<std::string>{"x.0000", "x.0001"}));
+    EXPECT_EQ(kestrova::FileLength(dir.file("x.0000")), length);
+    EXPECT_EQ(kestrova::FileLength(dir.file("x.0001")), length);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, CliStopSignalTest,

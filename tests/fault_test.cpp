@@ -7,6 +7,7 @@
 #include "core/text_helpers.h"
 #include "tests/support/cli_runner.h"
 #include "tests/support/locked.h"
+#include "tests/support/paused_terminal.h"
 #include "tests/support/quota_disk.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/row_name.h"
@@ -376,6 +377,13 @@ struct SecondSignalRow {
 
 class SecondSignalTest : public FaultTest, public ::testing::WithParamInterface<SecondSignalRow> {
 protected:
+    // For the program's progress: the run waits in its first drawing there.
+    PausedTerminal terminal;
+
+    void SetUp() override {
+        FaultTest::SetUp();
+        ASSERT_TRUE(terminal.ok());
+    }
     // The hidden temporary files in the folder: split files not yet whole.
     std::set<std::string> temporaries() {
         std::set<std::string> names;
@@ -384,7 +392,9 @@ protected:
         return names;
     }
     // Once `ready` holds, sends the row's first signal and, once that one is being
-    // handled, its second; returns how the program ended.
+    // handled, its second; returns how the program ended. A program that draws its
+    // progress on `terminal` waits there, so that the first signal cannot end the
+    // run before the second comes.
     CliResult signalTwice(RunningProgram& program, const std::function<bool()>& ready) {
         const auto until = [&](const std::function<bool()>& condition) {
             for (int i = 0; i < 60000 && !program.Exited(); ++i) {
@@ -413,10 +423,12 @@ protected:
 // gigabytes: that file goes with it, not left under its temporary name.
 TEST_P(SecondSignalTest, EndsTheSplitTakingItsTemporaryFileAlong) {
     MakeSparseFile(dir.file("big.bin"), std::int64_t{4} << 30);
-    RunningProgram split(KESTROVA_CLI, {"split", "big.bin", "--count", "2", "--speed", "1x", "--quiet"}, dir.path());
-    // The checksum file comes first, then the first split file's temporary file.
-    const CliResult r =
-        signalTwice(split, [&] { return Exists(dir.file("big.bin.sha256")) && !temporaries().empty(); });
+    RunningProgram split(KESTROVA_CLI, {"split", "big.bin", "--count", "2", "--speed", "1x"}, dir.path(),
+                         terminal.redirects());
+    terminal.ProgramStarted();
+    // Waiting in its first drawing of progress, within the first split file.
+    const CliResult r = signalTwice(
+        split, [&] { return WaitsInWriteToStandardError(split.pid()) && !temporaries().empty(); });
 
     EXPECT_EQ(r.status, -1) << "ended by the signal, not by stopping after the split file; " << r.out << r.err;
     EXPECT_EQ(temporaries(), std::set<std::string>{});
@@ -429,18 +441,10 @@ TEST_P(SecondSignalTest, EndsTheSplitTakingItsTemporaryFileAlong) {
 TEST_P(SecondSignalTest, EndsTheJoinTakingItsTemporaryFileAlong) {
     MakeSparseFile(dir.file("big.bin.0000"), std::int64_t{2} << 30);
     MakeSparseFile(dir.file("big.bin.0001"), std::int64_t{2} << 30);
-    RunningProgram join(KESTROVA_CLI, {"join", "big.bin.0000", "--speed", "1x", "--quiet"}, dir.path());
-    // The joined file's temporary file exists before the join asks whether to stop
-    // ahead of its first copy: signalled then, it would stop before the second
-    // signal. Once bytes are in it, that copy is under way.
-    const CliResult r = signalTwice(join, [&] {
-        for (const std::string& name : temporaries()) {
-            std::error_code error;
-            const auto size = std::filesystem::file_size(dir.file(name), error);
-            if (!error && size > 0) return true;
-        }
-        return false;
-    });
+    RunningProgram join(KESTROVA_CLI, {"join", "big.bin.0000", "--speed", "1x"}, dir.path(), terminal.redirects());
+    terminal.ProgramStarted();
+    const CliResult r = signalTwice(
+        join, [&] { return WaitsInWriteToStandardError(join.pid()) && !temporaries().empty(); });
 
     EXPECT_EQ(r.status, -1) << "ended by the signal, not by stopping after the split file; " << r.out << r.err;
     EXPECT_EQ(temporaries(), std::set<std::string>{});

@@ -47,8 +47,7 @@ pid_t start(const Args& args) {
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         // Output is of no interest here.
-        std::freopen("/dev/null", "w", stdout);
-        std::freopen("/dev/null", "w", stderr);
+        if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr)) ::_exit(126);
         ::execv(KESTROVA_CLI, argv.data());
         ::_exit(127);
     }

@@ -107,11 +107,14 @@ TEST_F(SplitRunTest, StopDuringFirstOfThreeKeepsFileZero) {
     EXPECT_EQ(lastCalls(3), endingWith(kSplitStoppedMessage));
 }
 
-TEST_F(SplitRunTest, StopDuringNextToLastFileComesTooLate) {
+// The last split file is no exception: a stop before it leaves it unwritten.
+TEST_F(SplitRunTest, StopBeforeTheLastFileKeepsTheOnesBefore) {
     host.stopAfterYields = 1;
     run(planFor(20, 2, 10));
-    EXPECT_EQ(ReadFile(part(0)) + ReadFile(part(1)), bytes);
-    EXPECT_EQ(lastCalls(3), endingWith(kSplitCompleteMessage));
+    EXPECT_EQ(ReadFile(part(0)), bytes.substr(0, 10));
+    EXPECT_FALSE(Exists(part(1)));
+    EXPECT_EQ(host.progress.size(), 1u);
+    EXPECT_EQ(lastCalls(3), endingWith(kSplitStoppedMessage));
 }
 
 TEST_F(SplitRunTest, FailedCopyEndsApplicationWithoutResult) {

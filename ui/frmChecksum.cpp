@@ -43,6 +43,11 @@ frmChecksum::frmChecksum() : MainWindow(Kind::Task, "Checksum"), worker_(new Run
     Label14 = NewWhiteLabel<ClickableLabel>(this, "Label14", {4545, 7065},    "Start", start);
     opnsav = new CommonDialog(this, "opnsav");
 
+    // Dimmed with the arrow while the sums are read (ShowReading).
+    QPalette dimmed = Label14->palette();
+    dimmed.setColor(QPalette::Disabled, QPalette::WindowText, QColor(170, 190, 235));
+    Label14->setPalette(dimmed);
+
     ShowFileSize(openfile, Label8);
     ShowFileSize(savefile, Label17);
 
@@ -96,18 +101,33 @@ void frmChecksum::Start_Click() {
          stop = stop_.get_token()] { *outcome = RunChecksum(first, second, stop); },
         [this, outcome, first, second] {
             HoldPaths(false);
+            ShowReading(false);
             // The sums are shown beside the paths they were computed from, whatever
             // the program put into the boxes meanwhile.
             if (openfile->text() != first) openfile->setText(first);
             if (savefile->text() != second) savefile->setText(second);
             ShowOutcome(*outcome);
         });
+    ShowReading(true);
 }
 
 void frmChecksum::HoldPaths(bool held) {
     // Read-only boxes look as they are and refuse drops; the glasses ask Summing().
     openfile->setReadOnly(held);
     savefile->setReadOnly(held);
+}
+
+void frmChecksum::ShowReading(bool reading) {
+    if (reading) {
+        // Disabled, Start loses the focus; it gets it back when it can be pressed again.
+        startHadFocus_ = Picture11->hasFocus();
+        setCursor(Qt::BusyCursor);
+    } else {
+        unsetCursor();
+    }
+    Picture11->setEnabled(!reading);
+    Label14->setEnabled(!reading);
+    if (!reading && startHadFocus_) Picture11->setFocus();
 }
 
 void frmChecksum::ShowOutcome(const ChecksumOutcome& outcome) {

@@ -58,9 +58,12 @@ private:
     void ShowOutcome(const ChecksumOutcome& outcome);
     // While a checksum runs, its paths take no typing, drop or browse.
     void HoldPaths(bool held);
+    // While the sums are read: a busy pointer over the window and Start drawn unavailable.
+    void ShowReading(bool reading);
 
     RunWorker* worker_;
     std::stop_source stop_;
+    bool startHadFocus_ = false;
 };
 
 } // namespace kestrova

@@ -4,6 +4,7 @@
 #include "ui/text_progress_bar.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QStringList>
 #include <QTimer>
@@ -42,6 +43,7 @@ ProgressWindow::ProgressWindow(QWidget* parent, const QString& title, int stopLe
     Picture2->TakeKeyboard("Stop");
     // The window opens with Stop, its one button, focused.
     Picture2->setFocus();
+    Picture2->installEventFilter(this);
     connect(Picture2, &ClickableLabel::clicked, this, &ProgressWindow::Picture2_Click);
 
     Timer1 = new QTimer(Picture1);
@@ -63,7 +65,7 @@ void ProgressWindow::EndApplication() {
 }
 
 void ProgressWindow::ReportProgress(const std::string& text, int percent) {
-    vbalProgressBar1->setFormat(QString::fromStdString(text));
+    vbalProgressBar1->setFormat(stopRequested_ ? kStoppingText : QString::fromStdString(text));
     vbalProgressBar1->setValue(percent);
     vbalProgressBar1->ClearFill();
     const QStringList counts = QString::fromStdString(text).split('/');
@@ -104,7 +106,33 @@ void ProgressWindow::SetProgramEnd(std::function<void()> end) { programEnd_ = st
 
 void ProgressWindow::SetHostWrapper(HostWrapper wrap) { wrap_ = std::move(wrap); }
 
-void ProgressWindow::Picture2_Click() { stopRequested_ = true; }
+void ProgressWindow::showEvent(QShowEvent* event) {
+    DialogWindow::showEvent(event);
+    QTimer::singleShot(kKeysTakenAfterMs, this, [this] { stopTakesKeys_ = true; });
+}
+
+// Until Stop takes keys, Enter and Space on it are dropped: the window opens with
+// Stop focused, and the second of two quick Enters on the summary lands there.
+// Stop is the window's one control, so Tab or Backtab moves the focus to it again:
+// it takes keys from then on. (The focus-in a dialog sends as it shows looks like
+// Tab's, so that cannot tell.)
+bool ProgressWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Picture2 && !stopTakesKeys_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab) stopTakesKeys_ = true;
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) return true;
+    }
+    return DialogWindow::eventFilter(watched, event);
+}
+
+void ProgressWindow::Picture2_Click() {
+    if (stopRequested_.exchange(true)) return;
+    // Stopping takes up to a second, and a run that stops still writes its message:
+    // the window says so meanwhile, and Stop is no longer to be pressed.
+    vbalProgressBar1->setFormat(kStoppingText);
+    Picture2->setEnabled(false);
+    setCursor(Qt::BusyCursor);
+}
 
 void ProgressWindow::Timer1_Timer() {
     // The timer goes on ticking while the run goes on: only the first tick starts it.

@@ -59,6 +59,12 @@ public:
     using HostWrapper = std::function<std::unique_ptr<RunHost>(RunHost& toWindow)>;
     void SetHostWrapper(HostWrapper wrap);
 
+    // How long after the window shows Stop takes Enter and Space without the user
+    // moving the focus to it: a key pressed for the window before never stops the run.
+    static constexpr int kKeysTakenAfterMs = 500;
+    // The bar's text from the Stop click until the run has stopped.
+    static constexpr const char* kStoppingText = "Stopping...";
+
 protected:
     // `openfile` and `savefile` are the task window's path boxes, which the run
     // empties when it ends.
@@ -73,6 +79,9 @@ protected:
     // Shows the text in the task window's message dialog, modally.
     virtual void ShowTaskMessage(const QString& text) = 0;
 
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void Picture2_Click();
     void Timer1_Timer();
@@ -83,6 +92,7 @@ private:
     HostWrapper wrap_;
     std::atomic<bool> stopRequested_ = false;
     bool runStarted_ = false;
+    bool stopTakesKeys_ = false;
     int partsDone_ = 0;  // k of the last "k/N" shown
     int partCount_ = 0;  // its N; 0 before the first
     RunWorker* worker_;

@@ -14,7 +14,10 @@ const QColor kFrameColour(120, 140, 170);
 TextProgressBar::TextProgressBar(QWidget* parent) : QProgressBar(parent) {
     setRange(0, 100);
     reset();
+    setFormat(QString());
 }
+
+QString TextProgressBar::text() const { return value() < minimum() ? format() : QProgressBar::text(); }
 
 void TextProgressBar::SetFill(double fraction) {
     fill_ = qBound(0.0, fraction, 1.0);

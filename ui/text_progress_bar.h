@@ -18,6 +18,9 @@ public:
     void ClearFill();
     // The part of the width that the fill takes.
     double Fill() const;
+    // Before its first value, the format as it stands (empty at first), so that a
+    // text can show on an empty bar.
+    QString text() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -86,7 +86,8 @@ void QuotaDisk::serve() {
             const std::lock_guard<std::mutex> lock(mutex_);
             answered = answer(buffer.data(), static_cast<std::size_t>(n), reply);
         }
-        if (answered) (void)::write(device_, reply.data(), reply.size()); // ENOENT: no longer awaited
+        // A reply that fails with ENOENT is no longer awaited: nothing to do.
+        if (answered && ::write(device_, reply.data(), reply.size()) < 0) continue;
     }
 }
 

@@ -433,6 +433,44 @@ private slots:
         QCOMPARE(messages, 0);
     }
 
+    // While it reads, the window says so: a busy pointer over it, and Start drawn
+    // unavailable. Both end when the sums are shown, and Start, pressed from the
+    // keyboard, has the focus back.
+    void showsThatItIsReadingUntilTheSumsAreShown() {
+        const auto holes = HolesFolder();
+        if (!holes) QSKIP(kNoHoles);
+        QVERIFY(holes->isValid());
+        const QString file = HolesFile(*holes, "holes.bin", 1000);
+        QVERIFY(!file.isEmpty());
+        HeldFile held(file);
+        if (!held.held()) QSKIP(kNoLease);
+        window->openfile->setText(file);
+        window->savefile->setText(file);
+        window->activateWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == window.get(), kPatience);
+        window->Picture11->setFocus(Qt::TabFocusReason);
+        const QImage arrow = window->Picture11->grab().toImage();
+        const QImage caption = window->Label14->grab().toImage();
+        QCOMPARE(window->cursor().shape(), Qt::ArrowCursor);
+        QSignalSpy shown(window.get(), &frmChecksum::checksumShown);
+
+        QTest::keyClick(window->Picture11, Qt::Key_Return);
+
+        QVERIFY(window->Summing());
+        QCOMPARE(window->cursor().shape(), Qt::BusyCursor);
+        QVERIFY(!window->Picture11->isEnabled());
+        QVERIFY(!window->Label14->isEnabled());
+        QVERIFY(window->Picture11->grab().toImage() != arrow);
+        QVERIFY(window->Label14->grab().toImage() != caption);
+        held.Release();
+        QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 1, kPatience);
+        QCOMPARE(window->splsize->text(), QString("0"));
+        QCOMPARE(window->cursor().shape(), Qt::ArrowCursor);
+        QVERIFY(window->Picture11->isEnabled());
+        QVERIFY(window->Label14->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), window->Picture11);
+    }
+
     // While the sums are computed, the paths they are computed from take no input:
     // typing, pasting, a magnifying glass by pointer or key, a drop. The boxes keep
     // their look; once the sums are shown, the paths take input again.

@@ -425,15 +425,19 @@ private slots:
         Watch watch(window.get());
         QSignalSpy ticks(window->Timer1, &QTimer::timeout);
         int ticksAtStop = -1;
+        QString barAfterStop;
         ProgressWindow* shown = window.get();
         QTimer::singleShot(0, shown, [&] {
             ticksAtStop = ticks.count();
             QTest::mouseClick(shown->Picture2, Qt::LeftButton);
+            barAfterStop = shown->vbalProgressBar1->text();
         });
 
         window->exec();
 
         QCOMPARE(ticksAtStop, 0);
+        // Even on a bar that has no value yet.
+        QCOMPARE(barAfterStop, QString("Stopping..."));
         QVERIFY(window->StopRequested());
         QCOMPARE(watch.shown, QStringList{task.Result(true)});
         QCOMPARE(watch.bar, Progress());
@@ -444,43 +448,103 @@ private slots:
     }
 
     // The click comes in after a file while the run, held on its own thread, has
-    // not yet checked whether to stop.
+    // not yet checked whether to stop. From the click until the run has stopped,
+    // the window says it is stopping and Stop cannot be pressed again.
     void stopDuringTheRunIsTakenAtTheNextCheck_data() {
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("parts");
-        QTest::addColumn<int>("written");
-        QTest::addColumn<bool>("stopped");
-        QTest::newRow("split of 3, after file 0") << int(Task::Split) << 3 << 1 << true;
-        QTest::newRow("split of 2, after file 0: the last is written") << int(Task::Split) << 2 << 2
-                                                                      << false;
-        QTest::newRow("join of 3, after file 0") << int(Task::Join) << 3 << 1 << true;
+        QTest::newRow("split of 3, after file 0") << int(Task::Split) << 3;
+        QTest::newRow("split of 2, after file 0: the last one too") << int(Task::Split) << 2;
+        QTest::newRow("join of 3, after file 0") << int(Task::Join) << 3;
     }
     void stopDuringTheRunIsTakenAtTheNextCheck() {
         QFETCH(int, kind);
         QFETCH(int, parts);
-        QFETCH(int, written);
-        QFETCH(bool, stopped);
         Task task(Task::Kind(kind), parts);
         auto window = task.NewWindow();
         Watch watch(window.get());
         ProgressWindow* shown = window.get();
         HeldRun held;
         window->SetHostWrapper(held.wrapper());
-        watch.afterReport = [&held, shown](int reports) {
+        struct Look {
+            QString text;
+            bool stopEnabled = true;
+            Qt::CursorShape cursor = Qt::ArrowCursor;
+            bool runGoesOn = false;
+        };
+        Look beforeClick, afterClick, atMessage;
+        const auto look = [shown] {
+            return Look{shown->vbalProgressBar1->text(), shown->Picture2->isEnabled(), shown->cursor().shape(),
+                        shown->isVisible()};
+        };
+        watch.afterReport = [&, shown](int reports) {
             if (reports == 1)
-                QTimer::singleShot(0, shown, [&held, shown] {
+                QTimer::singleShot(0, shown, [&, shown] {
+                    beforeClick = look();
                     QTest::mouseClick(shown->Picture2, Qt::LeftButton);
+                    // The run is held: it has not stopped yet.
+                    afterClick = look();
                     held.Release();
                 });
         };
+        watch.onMessage = [&] { atMessage = look(); };
 
         window->exec();
 
         QVERIFY(window->StopRequested());
         QVERIFY(held.wasHeld);
-        QCOMPARE(watch.bar.size(), written);
+        QCOMPARE(watch.bar.size(), 1);
+        QCOMPARE(watch.shown, QStringList{task.Result(true)});
+        task.CheckWritten(1);
+        QCOMPARE(beforeClick.text, QString("1/%1").arg(parts));
+        QVERIFY(beforeClick.stopEnabled);
+        for (const Look& stopping : {afterClick, atMessage}) {
+            QCOMPARE(stopping.text, QString("Stopping..."));
+            QVERIFY(!stopping.stopEnabled);
+            QCOMPARE(stopping.cursor, Qt::BusyCursor);
+            QVERIFY(stopping.runGoesOn);
+        }
+    }
+
+    // A key pressed for the window before it (the second Enter on the summary)
+    // comes just as the progress window opens with Stop focused: Stop takes it only
+    // once the user moved the focus there, or after a moment.
+    void stopTakesKeysOnlyOnceTheUserCanMeanIt_data() {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<bool>("afterAMoment");
+        QTest::addColumn<bool>("stopped");
+        QTest::newRow("Enter as it opens") << QList<int>{Qt::Key_Return} << false << false;
+        QTest::newRow("Space as it opens") << QList<int>{Qt::Key_Space} << false << false;
+        QTest::newRow("Tab then Enter as it opens") << QList<int>{Qt::Key_Tab, Qt::Key_Return} << false << true;
+        QTest::newRow("Enter after a moment") << QList<int>{Qt::Key_Return} << true << true;
+    }
+    void stopTakesKeysOnlyOnceTheUserCanMeanIt() {
+        QFETCH(QList<int>, keys);
+        QFETCH(bool, afterAMoment);
+        QFETCH(bool, stopped);
+        Task task(Task::Split, 3);
+        auto window = task.NewWindow();
+        Watch watch(window.get());
+        ProgressWindow* shown = window.get();
+        QString focused;
+        const auto press = [&, shown] {
+            focused = shown->focusWidget() ? shown->focusWidget()->objectName() : QString();
+            for (int key : keys) QTest::keyClick(shown->windowHandle(), Qt::Key(key));
+        };
+        QTimer::singleShot(0, shown, [&, shown] {
+            // Started after the window's own wait for keys, it ends after it.
+            if (afterAMoment)
+                QTimer::singleShot(ProgressWindow::kKeysTakenAfterMs, shown, press);
+            else
+                press();
+        });
+
+        window->exec();
+
+        QCOMPARE(focused, QString("Picture2"));
+        QCOMPARE(window->StopRequested(), stopped);
         QCOMPARE(watch.shown, QStringList{task.Result(stopped)});
-        task.CheckWritten(written);
+        task.CheckWritten(stopped ? 0 : 3);
     }
 
     // A tick comes after each file while the run goes on.
@@ -595,7 +659,9 @@ private slots:
             window.exec();
 
             QCOMPARE(window.atMessages.size(), 2);
-            QCOMPARE(window.atMessages[0].text, QString("1/2"));
+            QCOMPARE(window.atMessages[0].value, 50);
+            // Stop was clicked before the report came: the bar says it is stopping.
+            QCOMPARE(window.atMessages[0].text, QString("Stopping..."));
         }
         // The window, on closing, has waited for the end of its run.
         QCOMPARE(stopsSeen, 1);
@@ -604,7 +670,7 @@ private slots:
     }
 
     // A split of large split files on a slow target: each takes long enough that
-    // the window has to answer in the middle of one.
+    // the window has to answer in the middle of one, and the stop comes there.
     void aLargeSplitRepaintsAndTakesStopWithinASplitFile() {
         const QString memory = "/dev/shm";
         const qint64 partLength = qint64(1) << 30;
@@ -662,7 +728,8 @@ private slots:
         QTimer poll;
         poll.setInterval(1);
         QObject::connect(&poll, &QTimer::timeout, &window, [&] {
-            if (!copying()) return;
+            // Clicked before the run is held, the stop would end the file before its first piece.
+            if (!held.wasHeld || !copying()) return;
             poll.stop();
             // The window was covered and is shown again: it has to draw itself.
             waitingForPaint = true;
@@ -680,10 +747,11 @@ private slots:
         QVERIFY(stopClickedWhileCopying);
         QVERIFY(paintedWhileCopying);
         QCOMPARE(watch.shown, QStringList{"Split Stopped!"});
-        QCOMPARE(watch.bar, Counted(3, {33}));
-        QCOMPARE(QDir(folder.filePath("out")).entryList(QDir::Files),
-                 (QStringList{"movie.avi.0000", "movie.avi.sha256"}));
-        QCOMPARE(QFileInfo(folder.filePath("out/movie.avi.0000")).size(), partLength);
+        // Stopped within split file 0, which goes with its temporary file.
+        QCOMPARE(watch.bar, Progress());
+        QCOMPARE(QDir(folder.filePath("out")).entryList(QDir::Files), (QStringList{"movie.avi.sha256"}));
+        QCOMPARE(QDir(folder.filePath("out")).entryList({".kestrova-*.tmp"}, QDir::Files | QDir::Hidden),
+                 QStringList());
     }
 
     void failedCopyEndsTheProgramAfterItsMessage_data() {
