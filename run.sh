@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Kestrova developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds Kestrova and starts it.
 set -euo pipefail
 KESTROVA_ROOT=$(cd "$(dirname "$0")" && pwd)

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Kestrova developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds Kestrova with its tests and runs them all.
 #   KESTROVA_SANITIZE=1 ./test.sh       also builds with AddressSanitizer and
 #                                       UndefinedBehaviorSanitizer and runs every test there

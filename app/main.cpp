@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Kestrova, the windowed program: it starts with its main menu and ends when the
 // last window has closed. --help and --version answer without a display.
 #include "core/version_text.h"

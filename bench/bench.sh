@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Kestrova developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Measures kestrova-cli against the standard tools on one test file, in the same
 # run: split against split, join against cat, and the checksum of two files of
 # half its size against sum -s and against a bare read of both as the physical

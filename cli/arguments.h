@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The words after a command's name, read the way GNU tools read them: through
 // getopt_long, so "--name value", "--name=value", unambiguous abbreviations,
 // options before or after the paths, and "--" before paths that start with a dash.

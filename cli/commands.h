@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The commands of kestrova-cli. Each takes its command line, already checked
 // against the command's options and number of paths, and returns the exit status.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // RunHost for a terminal or a script: progress on standard error, the result on
 // standard output, Ctrl-C and SIGTERM as the Stop button.
 #pragma once

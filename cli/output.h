@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Standard output and error as kestrova-cli writes them: a reader that went away
 // (a closed pipe) only stops the printing, and any other failed write is noticed
 // and turned into a failing exit status when the program ends.

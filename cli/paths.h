@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Paths typed on the command line, turned into what the engine expects (it needs
 // a folder part in every path) and back into the spelling the user typed.
 #pragma once

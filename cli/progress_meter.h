@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The progress line kestrova-cli keeps redrawing on a terminal: split file k/N,
 // percent, bytes done of the total, rate and time left.
 #pragma once

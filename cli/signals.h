@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The signals kestrova-cli handles: Ctrl-C and SIGTERM ask a run to stop, a
 // second one ends it at once, and a closed pipe is an error of the write, not
 // the end of the program.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "cli/commands.h"
 #include "cli/console_host.h"
 #include "cli/output.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The option values kestrova-cli reads before the engine does: --size with its
 // unit spelt the usual ways, --count beyond any split, and --speed (split and
 // join) in any case.

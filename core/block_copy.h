@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The two copies that move the bytes of a split and of a join, the speed table
 // that sizes their buffer, and RunHost, through which a running split or join
 // reaches the window (or console) that runs it.

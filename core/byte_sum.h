@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Summing the values of a run of bytes, exactly, as fast as the processor allows.
 #pragma once
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The check file of a series (NAME.sha256, NAME.md5 or NAME.crc beside its split
 // files): which one a series has, reading it, and what it says about the split
 // files present. The join and the check of a series both go through these, so

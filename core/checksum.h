@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The byte-sum checksum: the sum of the values of all bytes of a file, shown as
 // a short text so that two files can be compared by eye.
 #pragma once

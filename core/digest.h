@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Message digests: SHA-256 and MD5 from OpenSSL's libcrypto, which uses the
 // processor's hashing instructions where it has them, and CRC-32 from zlib.
 #pragma once

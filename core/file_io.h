@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The platform's file calls, wrapped: one owned descriptor per File, reads that
 // retry on EINTR, writes that continue until every byte is out, and errors that
 // name the file and the system's reason.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Byte sums of whole files on several threads: each file is cut into ranges that
 // the threads take in file order, each range read front to back, and the range
 // sums added up exactly.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The join run: finds a series of split files from one of its names and copies
 // them back into one file, optionally deleting each after its copy.
 #pragma once

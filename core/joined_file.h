@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The joined file while a join writes it. It is made under a temporary name of its
 // own, never through an existing name or link, and takes its name only when it is
 // whole and checked. Once split files are deleted into it, it holds their only

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A buffer for reads that starts on a page boundary: the kernel copies from the
 // page cache into such a buffer measurably faster than into one a few bytes off.
 #pragma once

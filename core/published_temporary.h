@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The temporary file a copy is writing, published where a signal handler can
 // read it: a program that must end at once deletes it on its way out instead of
 // leaving it (hundreds of megabytes) for the next run of its series.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What a split or join run holds while it works: its series' lock, a join's joined
 // file and its lock, and the threads that digest the whole file and its parts. A
 // failed step ends the application as a failed copy does, and that ending does not

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The checksum file of a series, NAME.sha256 beside its split files: in the
 // format of coreutils' sha256sum (one "<hash>  <name>" line a file), so that
 // `sha256sum -c` checks the split files, with comment lines that describe the

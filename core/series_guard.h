@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What keeps a series whole against a second run and against interruptions: a
 // lock that one split or join of a name holds while it runs, and the removal of
 // temporary files that an interrupted run left behind.

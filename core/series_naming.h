@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // How the split files of a series are named: the rules that the split, the join,
 // the check of a series and both front ends share.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Whether the file being split stays as it was: the split copies its bytes with
 // the kernel and digests them separately, so both must have read one state of it.
 #pragma once

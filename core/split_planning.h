@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Split planning: checks what the user entered for a split, in a fixed order,
 // and turns it into a SplitPlan and the six texts of the split summary.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The split run: the plan record, the names of split files, and the loop that
 // writes them one after another.
 #pragma once

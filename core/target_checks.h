@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Checks made before a split or join writes anything: can the folder take the
 // files (access, free space, the largest file its file system holds, the length
 // of a name), and is a file to read one that can be read to its end.

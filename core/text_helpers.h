@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Small text functions shared by the engine and the windows: size texts, the
 // integer check for typed numbers, path pieces, split-file index texts and the
 // date line. None touches a file or a window.

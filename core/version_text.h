@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What both programs print under their name and version for --version: who holds
 // the copyright, the licence, and that there is no warranty.
 #pragma once

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Kestrova developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks the Debian package as a maintainer and a user would: lintian, the
 # hardening of its programs, then installs it on this machine, checks the
 # installed programs, man page and files, and removes the package again, leaving

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Kestrova developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package of Kestrova: installs what is missing, builds
 # without the tests with the flags of dpkg-buildflags alone (build type None, as
 # Debian's own package builds), and leaves kestrova_VERSION_ARCH.deb in

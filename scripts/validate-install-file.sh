@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Kestrova developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks one file that the install and the package carry, with the tool made
 # for it. Exits 77 (a skip for ctest) with the reason when the tool is missing.
 #   validate-install-file.sh desktop|metainfo|man FILE

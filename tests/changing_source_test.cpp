@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A source that another program changes while it is split: the split fails naming
 // it, never says "Split Complete!", leaves its checksum file marked incomplete and
 // nothing half-written, and a join of what is left is refused with nothing deleted.

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Kestrova developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Completes kestrova-cli command lines through its bash completion and compares
 # the offers with what a user should get.
 #   cli_completion_test.sh COMPLETION_SCRIPT

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The pieces kestrova-cli is made of, each on its own: the option reader, the
 // size units, the paths and the terminal's progress line.
 #include "cli/arguments.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // kestrova-cli as a script sees it: exit statuses, output and the files it leaves.
 #include "core/file_io.h"
 #include "core/text_helpers.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A join with the delete option deletes a split file only once its bytes, and the
 // joined file's name, are on the disk; a wait for the disk that fails keeps the
 // split files whose bytes were not yet there and says why. Seen through the file

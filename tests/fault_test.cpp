@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Real faults during a split or a join, through the command line and the engine:
 // for each, the message, how the program ends, and exactly what is left on disk.
 #include "core/file_io.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Series that other tools make (NAME.001, NAME.002, ... or from NAME.000), and
 // the check files they write beside them (.crc, .md5, .sha256).
 #include "core/digest.h"

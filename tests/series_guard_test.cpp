@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A series kept whole against links, interruptions and a second run: split files
 // that appear only whole, the series' lock, and deletes that look again.
 #include "core/file_io.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Checking a series without joining it: each split file and the whole file against
 // the checksum file, and a checksum file's other lines never opened.
 #include "core/digest.h"

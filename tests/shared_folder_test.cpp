@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A busy or shared folder: a second run on the same joined file, names that
 // another user planted where the joined file or the lock goes, special files in
 // their place, and a copy that does not match a split file that is whole.

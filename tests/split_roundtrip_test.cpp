@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // From the user's inputs to split files and back: the split files, read in index
 // order, give back the source byte for byte.
 #include "core/split_planning.h"

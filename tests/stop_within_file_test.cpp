@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Stop in the middle of a large split file: the split or join ends before that
 // file is done, asking whether to stop at least every kStopCheckBytes, and leaves
 // only whole split files behind.

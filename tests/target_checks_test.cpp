@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The checks made before a split or join writes anything.
 #include "core/split_planning.h"
 #include "core/target_checks.h"

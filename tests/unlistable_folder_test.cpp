@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A join in a folder that can be entered but not listed (mode 0311) finds a gap
 // in the series by asking for each later name instead. Run in a child process
 // as a user whom the folder's mode binds: as root, under the unprivileged user

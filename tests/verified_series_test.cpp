@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A series that records itself: the checksum file a split writes, and the join
 // that checks a series against it, through the command line and the engine.
 #include "core/join_run.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A label or image that the user can click: it shows the hand pointer and reports
 // clicks and pointer moves over itself. One that takes the keyboard is a button
 // (or a link) to the keyboard and to screen readers as well.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The file dialog component of a task window (its `opnsav`): the caller sets a
 // title, one filter and a proposed name, shows the Open or the Save dialog, and
 // reads the chosen file's full path back from FileName.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The vocabulary of the window layouts: places in twips, the program's colours
 // and fonts, and one function per kind of control, so that each window can write
 // its controls down the way its design table lists them.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What the program's own dialogs share: a fixed frame without a title bar, centred
 // and kept out of the task bar; the pale body under an orange title band; no
 // keyboard handling of its own beyond its buttons'; a title band that moves the

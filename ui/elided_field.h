@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A summary's field: a text box that, while it neither has the focus nor a
 // selection, shows a text too long for it cut at the start with an ellipsis, so
 // that the end of a name (its series number) stays in sight. The text itself is

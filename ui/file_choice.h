@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The browse actions that the task windows share: choosing a file to read, with
 // its size shown beside it, and choosing where to save, with a name proposed. A
 // cancelled dialog changes nothing.

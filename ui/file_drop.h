@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Files dropped on a task window: a local file dropped on a path box, or anywhere
 // else on the window for its first box, is taken as if chosen with the box's
 // magnifier. Anything else dropped, a folder too, is refused with a message. A

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The task window that compares two files by their byte-sum checksums: the user
 // picks the two files, sees their sizes, and Start shows both checksums one
 // under the other. The sums are computed off the window's thread, so that the

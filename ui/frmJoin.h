@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The task window that joins a series of split files back into one file: the
 // user names a split file of the series and the joined file, chooses whether the
 // split files are deleted and the speed; Start shows the join summary, from

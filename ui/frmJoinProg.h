@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The progress window of a join: a second after it opens, it joins the series
 // named in the join window, showing each split file on its bar.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The summary shown before a join: the caller fills the three fields; "Join..."
 // starts the join, "Cancel" closes the summary.
 #pragma once

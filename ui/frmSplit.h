@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The task window that splits a file: the source, the Save-to path, the size of
 // one split file or their number, and the speed; Start plans the split and shows
 // its summary, from which the split runs in the split progress window.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The progress window of a split: a second after it opens, it splits the source
 // of the application's split plan, showing each file on its bar.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The summary shown before a split: the caller fills the six fields; "Split..."
 // starts the split, "Cancel" closes the summary.
 #pragma once

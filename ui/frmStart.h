@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The main menu: opens the split, join and checksum windows, hiding itself while
 // one is open, and shows the legal notice once, shortly after start.
 #pragma once

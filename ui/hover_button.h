@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A dialog button made of pictures: the button with its caption, and a highlighted
 // copy of both that is moved onto the button while the pointer is over it or the
 // keyboard's focus shows on it. The button's picture takes the focus.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What the four main windows share: the frame, the header band with the program's
 // name and the maker's link, the page title and the date line.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The message dialog of which frmSplitMsg and frmJoinMsg are two copies, title
 // included: a text under the title band and an OK button.
 #pragma once

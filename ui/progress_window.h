@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What the two progress windows share: the title band with the Stop picture, the
 // bar, and the timer whose first tick starts the run. The run goes on a worker
 // thread, so the window repaints and takes Stop at all times; the window is the

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Runs a long job (a split, a join, a checksum) off the window's thread, so that
 // the window repaints and answers while it runs, and brings the job's calls to
 // the window back onto the window's thread.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A progress bar that draws the text it was given over its fill, whatever the
 // style of the desktop.
 #pragma once

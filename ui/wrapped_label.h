@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A label whose text wraps at blanks and after the '/' of paths, so that a file's
 // name stays whole on one line; only a name longer than a line is broken, where
 // the line is full. The text itself is left as it is, for screen readers and tests.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Feeds arbitrary texts to the checksum file reader as the checksum file of a few
 // series, names with a backslash and a line break among them, and to the readers
 // of other tools' check files (md5sum's format, .crc), also as files that the

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A folder of this fuzzing process's own, made once, for the files an input asks
 // for, and removed when the process ends.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Feeds arbitrary texts to split planning and the text helpers. Besides crashes it
 // looks for plans that would lose or repeat a byte: every accepted plan must cut
 // its source into 2 to 10000 non-empty ranges that cover it exactly once.

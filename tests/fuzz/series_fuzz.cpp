@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Lays out a folder of split files and look-alikes chosen by the input, joins the
 // series and compares the outcome with what the rules say: the join takes the
 // files from .0000 up to the first missing index, and refuses when .0000 is

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Runs kestrova-cli as a script would, without a shell between, so that any path
 // reaches it exactly as given.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Locks a file or a folder against every change for as long as the object lives:
 // a locked file cannot be written, renamed or deleted; nothing can be created in
 // or deleted from a locked folder. Root, who ignores permissions, gets the

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A real file system of a given kind (xfs, btrfs, ext4) in an image file,
 // loop-mounted on a folder for as long as the object lives. Needs root and the
 // kind's mkfs; elsewhere the object is inactive and the test should skip.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A terminal for a program's standard error whose output is paused, as Ctrl-S
 // pauses it: the program's first write there waits until the test lets the output
 // go on. kestrova-cli draws its progress on a terminal from the first piece of a

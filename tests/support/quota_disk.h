@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A folder on a small file system of the test's own (FUSE, served by a thread of
 // the test), whose owner has a quota that is enforced only when a file is
 // closed: writes past it are taken but not kept, and the close of a file that

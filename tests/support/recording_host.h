@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A RunHost that records what a run asks of its window, with a Stop that can be
 // "clicked" after a given number of yields.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Names the rows of a parameterised test after their `name` field, in test names
 // and in failure messages.
 #pragma once

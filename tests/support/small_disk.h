@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A tiny file system of its own (tmpfs), mounted on a folder for as long as the
 // object lives, so that a test can fill a disk without touching the real one.
 // Mounting needs root; elsewhere the object is inactive and the test should skip.

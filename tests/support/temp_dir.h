@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A fresh folder per test, removed afterwards, and helpers for files in it.
 #pragma once
 

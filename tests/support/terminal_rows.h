@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What text written to a terminal does to its rows, for tests of what a program
 // draws there.
 #pragma once

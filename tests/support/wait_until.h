@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Waiting for what another process or thread does: a condition polled until it
 // holds, with a deadline that a busy machine still meets.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The checksum window, used as a user would: its controls when it opens, the two
 // browses with the sizes they show, and Start with the two results and the
 // message, in the order the user sees them.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The windows under a dark desktop theme: every text the design draws dark on a
 // light ground stays dark on light, whatever colours the desktop gives.
 #include "tests/ui/task_window_testing.h"

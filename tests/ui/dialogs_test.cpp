@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The program's own dialogs: their frame and layout, the hover buttons, the
 // message dialogs' ShowMessage, the summaries' buttons and the keys they ignore.
 #include "core/join_run.h"

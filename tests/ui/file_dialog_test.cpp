@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The file dialog component: what each showing asks, what comes back in FileName
 // after a choice or a cancel, and the toolkit's own dialog behind it.
 #include "tests/ui/window_testing.h"

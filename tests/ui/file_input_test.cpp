@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // How files reach the split, join and checksum windows besides their magnifiers:
 // dropped from a file manager, pasted, or typed; and where the Save dialog opens.
 #include "tests/ui/task_window_testing.h"

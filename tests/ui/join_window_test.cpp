@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The join window, used as a user would: its controls when it opens, the two
 // browses through the file dialog, Start with its messages and summary, and
 // joins from end to end, including the series that the join refuses and the

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The program from the keyboard alone, and as a screen reader sees it.
 #include "tests/ui/task_window_testing.h"
 #include "ui/clickable_label.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The main menu and the three task windows, clicked as a user would: the notice
 // after start, opening and closing task windows, Exit, the header and the links.
 #include "core/text_helpers.h"

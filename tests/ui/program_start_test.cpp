@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The windowed program as started from a shell: --help and --version answer
 // without a display, and without one the program says so and ends with status 1
 // instead of aborting.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The split and join progress windows: their layout, the run that the first tick
 // of their timer starts (once), the bar, Stop, the result message over the
 // window, and the end of the program after a failed copy.

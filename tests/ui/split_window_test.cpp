@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The split window, used as a user would: its controls when it opens, the two
 // number boxes and the mode they hold, the browses through the file dialog,
 // Start with its messages and summary, and splits from end to end.

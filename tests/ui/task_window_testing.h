@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What the tests of the task windows share: a fresh window per test whose file
 // dialog answers as a stand-in user does, a temporary folder for its files, and
 // the checks of a control's place in the window.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The whole program, used as a user would: from the main menu, split a file,
 // join its split files back, and compare the joined file with the source.
 #include "tests/ui/task_window_testing.h"

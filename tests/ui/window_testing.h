@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Helpers for the window tests: acting inside modal dialogs, standing in for the
 // user of a file dialog, and where a label's text begins.
 #pragma once
