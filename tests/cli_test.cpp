@@ -688,8 +688,9 @@ TEST_P(CliStopSignalTest, StopsAJoinWithinItsSplitFile) {
     const CliResult r = join.Wait();
 
     EXPECT_EQ(r.status, 4) << progress;
-    // Nothing is in the joined file to name.
-    EXPECT_EQ(r.out, "Join Stopped!\n");
+    // After the summary, the result alone: nothing is in the joined file to name.
+    EXPECT_TRUE(r.out.starts_with("Input File Name:")) << r.out;
+    EXPECT_TRUE(r.out.ends_with("\nJoin Stopped!\n")) << r.out;
     EXPECT_EQ(ListFolder(dir.path()), (std::set<std::string>{"x.0000", "x.0001"}));
     EXPECT_EQ(kestrova::FileLength(dir.file("x.0000")), length);
     EXPECT_EQ(kestrova::FileLength(dir.file("x.0001")), length);
