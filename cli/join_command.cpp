@@ -7,6 +7,7 @@
 #include "core/series_naming.h"
 #include "core/text_helpers.h"
 
+#include <exception>
 #include <variant>
 
 namespace kestrova {
@@ -31,10 +32,18 @@ int JoinCommand(const CommandLine& line) {
     const std::string output = line.has("to") ? JoinOutput(first, line.value("to", ""))
                                               : *ProposedJoinedPath(first);
 
-    // The join window's summary, shown as the join starts, as the split's is.
-    Print(Stream::Out, SummaryLine("Input File Name:", fGetFileNameFromPath(first)) +
-                           SummaryLine("Output File Name:", fGetFileNameFromPath(output)) +
-                           SummaryLine("Output File Directory:", DirectoryPart(output)));
+    // The join window's summary, shown as the join starts, as the split's is; a
+    // path it cannot take apart (one too long) gets the window's general message.
+    std::string summary;
+    try {
+        summary = SummaryLine("Input File Name:", fGetFileNameFromPath(first)) +
+                  SummaryLine("Output File Name:", fGetFileNameFromPath(output)) +
+                  SummaryLine("Output File Directory:", DirectoryPart(output));
+    } catch (const std::exception& e) {
+        PrintDiagnostic(typedFirst, e.what());
+        return Refuse(typedFirst, "File '" + typedFirst + "' not found or some unexpected error.");
+    }
+    Print(Stream::Out, summary);
     Flush(Stream::Out);
 
     const bool typedDotSlash =

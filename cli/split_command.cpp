@@ -5,7 +5,6 @@
 #include "cli/split_options.h"
 #include "core/split_planning.h"
 #include "core/split_run.h"
-#include "core/text_helpers.h"
 
 #include <variant>
 
@@ -52,16 +51,13 @@ int SplitCommand(const CommandLine& line) {
 
     const bool typedDotSlash = source.starts_with("./") || line.value("to", "").starts_with("./");
     SplitPlan plan;
-    PlanOutcome outcome = PlanSplit(in, plan);
+    const PlanOutcome outcome = PlanSplit(in, plan);
     if (!outcome.ok()) {
         // The system's reason first, as for a failed copy, then the message.
         if (!outcome.Reason.empty())
             PrintDiagnostic(subject, AsTyped(outcome.Reason, typedDotSlash));
         return Refuse(subject, AsTyped(outcome.Message, typedDotSlash));
     }
-    // The split files are named after the source wherever --to points (the
-    // window's summary shows the Save-to name instead): the name they are written under.
-    outcome.Summary[2] = fGetFileNameFromPath(plan.PartBaseName);
     for (std::size_t i = 0; i < outcome.Summary.size(); ++i)
         Print(Stream::Out, SummaryLine(kSplitSummaryLabels[i], outcome.Summary[i]));
     Flush(Stream::Out);

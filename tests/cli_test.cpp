@@ -892,6 +892,19 @@ TEST_F(CliTest, JoinPrintsItsSummaryFirst) {
     EXPECT_EQ(ReadFile(dir.file("whole.bin")), ReadFile(dir.file("src.bin")));
 }
 
+// A path too long to be taken apart gets the join window's general message, as
+// the split's does, instead of ending the program.
+TEST_F(CliTest, JoinOfAPathTooLongIsRefused) {
+    const std::string name = std::string(40000, 'a') + ".0000";
+    for (const Args& args : std::vector<Args>{{"join", name}, {"join", name, "--to", "joined"}}) {
+        EXPECT_EQ(cli(args), 3);
+        EXPECT_EQ(err, "kestrova-cli: " + name + ": text longer than 32767 characters\nkestrova-cli: File '" +
+                           name + "' not found or some unexpected error.\n");
+        EXPECT_EQ(out, "");
+    }
+    EXPECT_EQ(listing(), std::set<std::string>{});
+}
+
 struct SpecialSaveToRow {
     const char* name;
     const char* kind;
