@@ -6,6 +6,7 @@
 // leaving it (hundreds of megabytes) for the next run of its series.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace kestrova {
@@ -18,7 +19,19 @@ void PublishTemporary(const std::string& path) noexcept;
 // Withdraws the published path: call it once the file has its final name or is gone.
 void WithdrawTemporary() noexcept;
 
-// Deletes the published temporary file, if one is published. Safe in a signal
+// Where several temporary files are written at once (the recovery files, or the
+// split files they rebuild), each is published in a slot of its own, beside the
+// one of PublishTemporary.
+inline constexpr std::size_t kTemporarySlots = 16;
+// The same as PublishTemporary for slot `slot` (below kTemporarySlots; others are ignored).
+void PublishTemporaryIn(std::size_t slot, const std::string& path) noexcept;
+// A function that publishes in slot `slot`, for File::CreateTemporaryBeside.
+using Publisher = void (*)(const std::string&) noexcept;
+Publisher PublisherFor(std::size_t slot) noexcept;
+// Withdraws the path published in every slot.
+void WithdrawTemporaries() noexcept;
+
+// Deletes the published temporary files, if any are published. Safe in a signal
 // handler, on any thread: it only reads what Publish wrote and calls unlink.
 void DeletePublishedTemporary() noexcept;
 

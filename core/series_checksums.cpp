@@ -75,17 +75,12 @@ std::optional<std::int64_t> number(const std::string& text) {
     return value;
 }
 
-struct HashLine {
-    std::string hash;
-    std::string name;
-};
-
 // One line of sha256sum's (or md5sum's) output, plain ("HASH  NAME", "HASH *NAME")
 // or tagged ("SHA256 (NAME) = HASH"), with its name unescaped.
-std::optional<HashLine> hashLine(std::string line, const LineFormat& format) {
+std::optional<ChecksumLine> hashLine(std::string line, const LineFormat& format) {
     const bool escapedName = !line.empty() && line[0] == '\\';
     if (escapedName) line.erase(0, 1);
-    HashLine out;
+    ChecksumLine out;
     const std::string tag = format.tag + " (";
     const std::size_t n = format.hexLength;
     if (line.starts_with(tag)) {
@@ -217,11 +212,17 @@ std::string ChecksumFileText(const SeriesRecord& record) {
     if (record.complete) text += "# source sha256: " + record.sourceHash + "\n";
     text += std::string("# complete: ") + (record.complete ? "yes" : "no") + "\n";
     if (!record.complete) return text;
-    for (std::size_t i = 0; i < record.fileHashes.size(); ++i) {
-        const std::string name = record.sourceName + "." + indexText(i);
-        text += (needsEscape(name) ? "\\" : "") + record.fileHashes[i] + "  " + escaped(name) + "\n";
-    }
+    for (std::size_t i = 0; i < record.fileHashes.size(); ++i)
+        text += ChecksumLineText(record.fileHashes[i], record.sourceName + "." + indexText(i));
     return text;
+}
+
+std::optional<ChecksumLine> ReadChecksumLine(const std::string& line, Digest::Kind kind) {
+    return hashLine(line, lineFormat(kind));
+}
+
+std::string ChecksumLineText(const std::string& hash, const std::string& name) {
+    return (needsEscape(name) ? "\\" : "") + hash + "  " + escaped(name) + "\n";
 }
 
 std::string EscapedLineName(const std::string& name) { return needsEscape(name) ? "\\" + escaped(name) : name; }

@@ -48,6 +48,18 @@ std::string ChecksumFileText(const SeriesRecord& record);
 // leading backslash.
 std::string EscapedLineName(const std::string& name);
 
+// One line of sha256sum's (or md5sum's) output, plain ("HASH  NAME", "HASH *NAME")
+// or tagged ("SHA256 (NAME) = HASH"): the hash in lower case and the name
+// unescaped, without a leading "./". Nothing when the line is not one.
+struct ChecksumLine {
+    std::string hash;
+    std::string name;
+};
+std::optional<ChecksumLine> ReadChecksumLine(const std::string& line, Digest::Kind kind = Digest::Kind::Sha256);
+
+// The line sha256sum writes for the file `name` with this hash, line end included.
+std::string ChecksumLineText(const std::string& hash, const std::string& name);
+
 // True when the text starts as a checksum file that a split wrote, with Unix or
 // Windows line ends, with or without a UTF-8 byte-order mark before it.
 bool WrittenBySplit(const std::string& text);

@@ -4,12 +4,13 @@
 # Sourced, not run.
 
 # qt6-wayland lets the windows open on a Wayland desktop without XWayland.
-# libssl-dev and zlib1g-dev bring SHA-256, MD5 and CRC-32; xfsprogs and
+# libssl-dev and zlib1g-dev bring SHA-256, MD5 and CRC-32; libisal-dev the
+# Reed-Solomon code of the recovery files; xfsprogs and
 # btrfs-progs make the file systems the fault tests mount; dpkg-dev
 # (dpkg-shlibdeps) builds the package; man-db, groff-base, desktop-file-utils and
 # appstream check what it installs.
 KESTROVA_PACKAGES=(g++ cmake make libgtest-dev libssl-dev zlib1g-dev qt6-base-dev qt6-svg-dev qt6-wayland
-    xfsprogs btrfs-progs dpkg-dev man-db groff-base desktop-file-utils appstream)
+    libisal-dev xfsprogs btrfs-progs dpkg-dev man-db groff-base desktop-file-utils appstream)
 # The package test, when asked for, checks the package with lintian and
 # hardening-check (devscripts).
 if [ "${KESTROVA_PACKAGE_TEST:-0}" = 1 ]; then

@@ -1,0 +1,385 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "core/recovery_files.h"
+
+#include "core/digest.h"
+#include "core/erasure_code.h"
+#include "core/file_io.h"
+#include "core/published_temporary.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace kestrova {
+
+namespace {
+
+// Temporary files being written, each published in its slot while this holds
+// it; deleted when this goes unless kept.
+class Temporaries {
+public:
+    Temporaries() = default;
+    Temporaries(const Temporaries&) = delete;
+    Temporaries& operator=(const Temporaries&) = delete;
+    ~Temporaries() {
+        WithdrawTemporaries();
+        for (const File& file : files_) (void)::unlink(file.path().c_str());
+    }
+
+    // A new temporary file beside `path`; at most kTemporarySlots at once.
+    File& Create(const std::string& path, const std::string& tag) {
+        files_.push_back(File::CreateTemporaryBeside(path, tag, PublisherFor(files_.size())));
+        return files_.back();
+    }
+    std::vector<File>& files() { return files_; }
+    // Lets go of the files, which the caller has renamed or takes over.
+    void Release() {
+        WithdrawTemporaries();
+        files_.clear();
+    }
+
+private:
+    std::vector<File> files_;
+};
+
+// Stripe buffers for the outputs of a code: `count` of kRecoveryStripeBytes.
+class StripeBuffers {
+public:
+    explicit StripeBuffers(std::size_t count)
+        : bytes_(count * static_cast<std::size_t>(kRecoveryStripeBytes)), pointers_(count) {
+        for (std::size_t i = 0; i < count; ++i)
+            pointers_[i] = bytes_.data() + i * static_cast<std::size_t>(kRecoveryStripeBytes);
+    }
+    void Clear() { std::fill(bytes_.begin(), bytes_.end(), 0); }
+    unsigned char* const* pointers() { return pointers_.data(); }
+    const char* at(std::size_t i) const { return reinterpret_cast<const char*>(pointers_[i]); }
+
+private:
+    std::vector<unsigned char> bytes_;
+    std::vector<unsigned char*> pointers_;
+};
+
+// Reads exactly `n` bytes at `offset`; a file that ends before was made shorter.
+void readExactly(const File& file, unsigned char* buffer, std::int64_t n, std::int64_t offset) {
+    if (file.ReadAt(reinterpret_cast<char*>(buffer), static_cast<std::size_t>(n), offset) !=
+        static_cast<std::size_t>(n))
+        throw FileEndedEarly(file.path());
+}
+
+// The files a group reads, open while it is read: at most 254 and the source.
+class OpenFiles {
+public:
+    const File& Get(const std::string& path) {
+        auto it = files_.find(path);
+        if (it == files_.end()) {
+            it = files_.emplace(path, File::OpenRead(path)).first;
+            it->second.AdviseSequential();
+        }
+        return it->second;
+    }
+    void Clear() { files_.clear(); }
+
+private:
+    std::map<std::string, File> files_;
+};
+
+std::string quoted(const std::string& path) { return "'" + EntryName(path) + "'"; }
+
+std::string nameList(const SeriesNaming& naming, const std::vector<std::int64_t>& positions) {
+    std::string text;
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        if (i > 0) text += i + 1 == positions.size() ? " and " : ", ";
+        text += quoted(naming.FileName(positions[i]));
+    }
+    return text;
+}
+
+// Why the damaged split files of one group cannot all be rebuilt by `usable`
+// recovery files, or nothing.
+std::optional<std::string> groupRefusal(const SeriesNaming& naming, const RecoveryLayout& layout,
+                                        const std::vector<std::int64_t>& damaged, int usable) {
+    if (static_cast<std::int64_t>(damaged.size()) <= usable) return std::nullopt;
+    const auto count = std::to_string(damaged.size());
+    const std::string usableText = usable == layout.recoveryFiles
+                                       ? "the " + std::to_string(usable) + " recovery files rebuild at most " +
+                                             std::to_string(usable)
+                                       : "only " + std::to_string(usable) + " of the " +
+                                             std::to_string(layout.recoveryFiles) +
+                                             " recovery files can be used, which rebuild at most " +
+                                             std::to_string(usable);
+    if (layout.groups == 1)
+        return count + " split files are missing or damaged (" + nameList(naming, damaged) + "), and " + usableText +
+               ".";
+    return count + " split files that share their recovery data (one in every " + std::to_string(layout.groups) +
+           ", from " + quoted(naming.FileName(layout.GroupOf(damaged.front()))) + ") are missing or damaged (" +
+           nameList(naming, damaged) + "), and " + usableText + " of them.";
+}
+
+} // namespace
+
+ShardSources SplitFileSources(const SeriesNaming& naming) {
+    return [naming](std::int64_t position) { return ShardSource{naming.FileName(position), 0}; };
+}
+
+std::optional<RecoveryRecord> WriteRecoveryFiles(const SeriesNaming& naming, const RecoveryLayout& layout,
+                                                 const std::vector<std::int64_t>& lengths, const ShardSources& sources,
+                                                 const std::string& tag, const StopAsked& stop,
+                                                 const RecoveryProgress& progress) {
+    if (static_cast<std::int64_t>(lengths.size()) != layout.splitFiles ||
+        layout.recoveryFiles > static_cast<int>(kTemporarySlots))
+        throw std::invalid_argument("the layout is not the series'");
+    const auto n = static_cast<std::size_t>(layout.recoveryFiles);
+    Temporaries temporaries;
+    std::vector<Digest> digests;
+    for (std::size_t j = 0; j < n; ++j) {
+        temporaries.Create(RecoveryFileName(naming.base(), static_cast<int>(j) + 1), tag);
+        digests.emplace_back();
+    }
+    StripeBuffers outputs(n);
+    std::vector<unsigned char> input(static_cast<std::size_t>(kRecoveryStripeBytes));
+    const std::int64_t total = layout.RecoveryFileLength() * layout.recoveryFiles;
+    std::int64_t done = 0;
+    OpenFiles open;
+    for (std::int64_t group = 0; group < layout.groups; ++group) {
+        const ErasureCode code(static_cast<int>(layout.GroupSize(group)), layout.recoveryFiles);
+        for (std::int64_t offset = 0; offset < layout.shardSize; offset += kRecoveryStripeBytes) {
+            if (stop && stop()) return std::nullopt;
+            const std::int64_t stripe = std::min(kRecoveryStripeBytes, layout.shardSize - offset);
+            outputs.Clear();
+            for (int shard = 0; shard < code.dataShards(); ++shard) {
+                const std::int64_t position = layout.Member(group, shard);
+                const std::int64_t count = std::min(stripe, lengths[static_cast<std::size_t>(position)] - offset);
+                if (count <= 0) continue; // the zeros that pad a shorter split file add nothing
+                const ShardSource source = sources(position);
+                readExactly(open.Get(source.path), input.data(), count, source.offset + offset);
+                code.Add(shard, input.data(), static_cast<std::size_t>(count), outputs.pointers());
+            }
+            for (std::size_t j = 0; j < n; ++j) {
+                temporaries.files()[j].WriteAll(outputs.at(j), static_cast<std::size_t>(stripe));
+                digests[j].Update(outputs.at(j), static_cast<std::size_t>(stripe));
+            }
+            done += stripe * layout.recoveryFiles;
+            if (progress) progress(done, total);
+        }
+        open.Clear();
+    }
+    RecoveryRecord record;
+    record.layout = layout;
+    for (std::size_t j = 0; j < n; ++j) {
+        temporaries.files()[j].SyncData();
+        record.fileHashes.push_back(digests[j].Hex());
+    }
+    for (std::size_t j = 0; j < n; ++j)
+        temporaries.files()[j].Rename(RecoveryFileName(naming.base(), static_cast<int>(j) + 1));
+    temporaries.Release();
+    SyncFolderOf(naming.base());
+    return record;
+}
+
+int RecoveryFilesCheck::UsableCount() const { return static_cast<int>(std::count(usable.begin(), usable.end(), true)); }
+
+RecoveryFilesCheck CheckRecoveryFiles(const SeriesNaming& naming, const RecoveryRecord& record) {
+    RecoveryFilesCheck check;
+    const std::int64_t expected = record.layout.RecoveryFileLength();
+    for (std::size_t j = 0; j < record.fileHashes.size(); ++j) {
+        const std::string path = RecoveryFileName(naming.base(), static_cast<int>(j) + 1);
+        std::string problem;
+        try {
+            const File file = File::OpenRead(path);
+            const std::int64_t length = file.Length();
+            if (!file.IsRegular())
+                problem = quoted(path) + " is not a file.";
+            else if (length != expected)
+                problem = quoted(path) + " has the wrong length (" + std::to_string(length) + " bytes, listed " +
+                          std::to_string(expected) + ").";
+            else if (DigestOfRange(file, 0, length) != record.fileHashes[j])
+                problem = quoted(path) + " is damaged: it fails its SHA-256 check.";
+        } catch (const FileError& e) {
+            problem = e.code() == ENOENT ? quoted(path) + " is missing."
+                                         : quoted(path) + " can not be read (" + std::strerror(e.code()) + ").";
+        }
+        check.usable.push_back(problem.empty());
+        if (!problem.empty()) check.problems.push_back(problem);
+    }
+    return check;
+}
+
+std::vector<std::int64_t> DamagedSplitFiles(const SeriesNaming& naming, const SeriesRecord& record,
+                                            bool checkContents) {
+    std::vector<std::int64_t> damaged;
+    for (std::size_t i = 0; i < record.fileLengths.size(); ++i) {
+        const auto position = static_cast<std::int64_t>(i);
+        bool intact = false;
+        try {
+            const File file = File::OpenRead(naming.FileName(position));
+            intact = file.IsRegular() && file.Length() == record.fileLengths[i] &&
+                     (!checkContents || (i < record.fileHashes.size() &&
+                                         DigestOfRange(file, 0, record.fileLengths[i]) == record.fileHashes[i]));
+        } catch (const FileError&) {
+            // Missing or unreadable: either way its bytes must come from elsewhere.
+        }
+        if (!intact) damaged.push_back(position);
+    }
+    return damaged;
+}
+
+RebuiltSplitFiles::RebuiltSplitFiles(RebuiltSplitFiles&& other) noexcept : files_(std::move(other.files_)) {
+    other.files_.clear();
+}
+
+RebuiltSplitFiles& RebuiltSplitFiles::operator=(RebuiltSplitFiles&& other) noexcept {
+    if (this != &other) {
+        deleteAll();
+        files_ = std::move(other.files_);
+        other.files_.clear();
+    }
+    return *this;
+}
+
+RebuiltSplitFiles::~RebuiltSplitFiles() { deleteAll(); }
+
+void RebuiltSplitFiles::deleteAll() noexcept {
+    // A file that cannot be deleted is left to the next run of the series, which
+    // removes the temporary files it finds with its tag.
+    for (const Rebuilt& rebuilt : files_) (void)::unlink(rebuilt.path.c_str());
+    files_.clear();
+}
+
+std::vector<std::string> RebuiltSplitFiles::PutInPlace(const SeriesNaming& naming) {
+    std::vector<std::string> kept;
+    for (const Rebuilt& rebuilt : files_) File::OpenRead(rebuilt.path).SyncData();
+    while (!files_.empty()) {
+        const Rebuilt& rebuilt = files_.front();
+        const std::string name = naming.FileName(rebuilt.position);
+        if (NameTaken(name)) {
+            std::string keep = name + ".damaged";
+            for (int n = 2; NameTaken(keep); ++n) keep = name + ".damaged" + std::to_string(n);
+            // A second name for the damaged file, so that the split file's name
+            // never goes missing; a file system without links moves it instead.
+            if (::link(name.c_str(), keep.c_str()) != 0) {
+                if (errno != EPERM && errno != ENOTSUP && errno != EMLINK) throw FileError("keep", name, errno);
+                RenameFile(name, keep);
+            }
+            kept.push_back(keep);
+        }
+        RenameFile(rebuilt.path, name);
+        files_.erase(files_.begin());
+    }
+    SyncFolderOf(naming.base());
+    return kept;
+}
+
+RebuildResult RebuildSplitFiles(const SeriesNaming& naming, const SeriesRecord& series,
+                                const RecoveryRecord& recovery, const RecoveryFilesCheck& check,
+                                std::vector<std::int64_t> damaged, const std::string& tag, const StopAsked& stop,
+                                const RecoveryProgress& progress) {
+    const RecoveryLayout& layout = recovery.layout;
+    if (!series.complete || layout.splitFiles != static_cast<std::int64_t>(series.fileLengths.size()) ||
+        check.usable.size() != static_cast<std::size_t>(layout.recoveryFiles))
+        throw std::invalid_argument("the recovery record is not the series'");
+    for (const std::int64_t position : DamagedSplitFiles(naming, series, false)) damaged.push_back(position);
+    std::set<std::int64_t> unique;
+    for (const std::int64_t position : damaged)
+        if (position >= 0 && position < layout.splitFiles) unique.insert(position);
+
+    // The damaged split files by group; every group must be within reach before
+    // anything is written.
+    std::map<std::int64_t, std::vector<std::int64_t>> byGroup;
+    for (const std::int64_t position : unique) byGroup[layout.GroupOf(position)].push_back(position);
+    RebuildResult result;
+    const int usable = check.UsableCount();
+    for (const auto& [group, positions] : byGroup)
+        if (const auto why = groupRefusal(naming, layout, positions, usable)) {
+            result.refusal = *why;
+            for (const std::string& problem : check.problems) result.refusal += " " + problem;
+            return result;
+        }
+
+    RebuiltSplitFiles rebuiltFiles;
+    std::int64_t total = 0, done = 0;
+    for (const std::int64_t position : unique) total += series.fileLengths[static_cast<std::size_t>(position)];
+    std::vector<unsigned char> input(static_cast<std::size_t>(kRecoveryStripeBytes));
+    for (const auto& [group, positions] : byGroup) {
+        const ErasureCode code(static_cast<int>(layout.GroupSize(group)), layout.recoveryFiles);
+        std::vector<int> lost, unusable;
+        for (const std::int64_t position : positions) lost.push_back(static_cast<int>(layout.ShardOf(position)));
+        for (int j = 0; j < layout.recoveryFiles; ++j)
+            if (!check.usable[static_cast<std::size_t>(j)]) unusable.push_back(code.dataShards() + j);
+        const ErasureDecoder decoder(code, lost, unusable);
+
+        // Where each source's bytes are, and how many it has.
+        struct Source {
+            std::string path;
+            std::int64_t offset;
+            std::int64_t length;
+        };
+        std::vector<Source> sources;
+        for (const int shard : decoder.sources()) {
+            if (shard < code.dataShards()) {
+                const std::int64_t position = layout.Member(group, shard);
+                sources.push_back({naming.FileName(position), 0, series.fileLengths[static_cast<std::size_t>(position)]});
+            } else {
+                sources.push_back({RecoveryFileName(naming.base(), shard - code.dataShards() + 1),
+                                   layout.StripeOffset(group), layout.shardSize});
+            }
+        }
+        std::vector<std::int64_t> lengths;
+        for (const std::int64_t position : positions)
+            lengths.push_back(series.fileLengths[static_cast<std::size_t>(position)]);
+        const std::int64_t longest = *std::max_element(lengths.begin(), lengths.end());
+
+        Temporaries temporaries;
+        std::vector<Digest> digests;
+        for (const std::int64_t position : positions) {
+            temporaries.Create(naming.FileName(position), tag);
+            digests.emplace_back();
+        }
+        StripeBuffers outputs(positions.size());
+        OpenFiles open;
+        for (std::int64_t offset = 0; offset < longest; offset += kRecoveryStripeBytes) {
+            if (stop && stop()) {
+                result.stopped = true;
+                return result;
+            }
+            const std::int64_t stripe = std::min(kRecoveryStripeBytes, longest - offset);
+            outputs.Clear();
+            for (std::size_t s = 0; s < sources.size(); ++s) {
+                const std::int64_t count = std::min(stripe, sources[s].length - offset);
+                if (count <= 0) continue;
+                readExactly(open.Get(sources[s].path), input.data(), count, sources[s].offset + offset);
+                decoder.Add(s, input.data(), static_cast<std::size_t>(count), outputs.pointers());
+            }
+            for (std::size_t d = 0; d < positions.size(); ++d) {
+                const std::int64_t count = std::min(stripe, lengths[d] - offset);
+                if (count <= 0) continue;
+                temporaries.files()[d].WriteAll(outputs.at(d), static_cast<std::size_t>(count));
+                digests[d].Update(outputs.at(d), static_cast<std::size_t>(count));
+                done += count;
+            }
+            if (progress) progress(done, total);
+        }
+        for (std::size_t d = 0; d < positions.size(); ++d) {
+            const std::int64_t position = positions[d];
+            if (digests[d].Hex() != series.fileHashes[static_cast<std::size_t>(position)]) {
+                result.refusal = quoted(naming.FileName(position)) +
+                                 " as rebuilt from the recovery files does not match its SHA-256: another of the "
+                                 "files it was rebuilt from is damaged too.";
+                return result;
+            }
+        }
+        for (File& file : temporaries.files()) file.Close();
+        for (std::size_t d = 0; d < positions.size(); ++d)
+            rebuiltFiles.Add({positions[d], temporaries.files()[d].path()});
+        temporaries.Release();
+    }
+    result.files = std::move(rebuiltFiles);
+    return result;
+}
+
+} // namespace kestrova

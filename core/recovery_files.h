@@ -1,0 +1,121 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// Writing the recovery files of a series, and rebuilding its missing or damaged
+// split files from them (recovery_layout.h says how they are laid out,
+// recovery_record.h how the checksum file records them). The caller holds the
+// series' lock (SeriesLock) throughout, and removes the temporary files of an
+// interrupted run (RemoveLeftoverTemporaries) as a split or join does.
+//
+// Both stream the split files in stripes of kRecoveryStripeBytes: memory stays
+// below (N + 1) stripes whatever the size of the series.
+#pragma once
+
+#include "core/block_copy.h"
+#include "core/recovery_record.h"
+#include "core/series_checksums.h"
+#include "core/series_naming.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrova {
+
+inline constexpr std::int64_t kRecoveryStripeBytes = 1 << 20;
+
+// Where the bytes of a split file are: in the file `path`, from `offset` on.
+struct ShardSource {
+    std::string path;
+    std::int64_t offset = 0;
+};
+// Where the bytes of the split file at `position` (0 = the first) are.
+using ShardSources = std::function<ShardSource(std::int64_t position)>;
+// The split files of `naming` themselves.
+ShardSources SplitFileSources(const SeriesNaming& naming);
+
+// Bytes of recovery files written (or of split files rebuilt) so far, of `total`.
+using RecoveryProgress = std::function<void(std::int64_t done, std::int64_t total)>;
+
+// Writes the recovery files NAME.recovery1 ... of the series `naming` laid out by
+// `layout`, reading the split files' bytes where `sources` says (the source of a
+// split, or the split files). Each is written under a temporary name tagged `tag`
+// (published while it is written), and, once all are whole and on the disk,
+// given its name, replacing what had it, and the folder flushed. Returns the
+// record for the series' checksum file, or nothing when `stop` asked to stop (then
+// no recovery file is written). Throws FileError when a file cannot be read or
+// written, FileEndedEarly when a source is shorter than the layout says; the
+// temporary files are deleted then too.
+std::optional<RecoveryRecord> WriteRecoveryFiles(const SeriesNaming& naming, const RecoveryLayout& layout,
+                                                 const std::vector<std::int64_t>& lengths, const ShardSources& sources,
+                                                 const std::string& tag, const StopAsked& stop = {},
+                                                 const RecoveryProgress& progress = {});
+
+// What the recovery files of a series are worth now.
+struct RecoveryFilesCheck {
+    std::vector<bool> usable;          // by recovery file, the first being NAME.recovery1
+    std::vector<std::string> problems; // why each one that is not usable is not, one sentence each
+    int UsableCount() const;
+};
+// Reads each recovery file whole: usable when it is a regular file of the
+// layout's length with its recorded SHA-256. Never throws: a recovery file that
+// cannot be read is not usable, and its problem says why.
+RecoveryFilesCheck CheckRecoveryFiles(const SeriesNaming& naming, const RecoveryRecord& record);
+
+// The positions of the split files of a complete series that are missing, are
+// not regular files, have another length than recorded, or (with
+// `checkContents`, which reads them all) cannot be read or fail their SHA-256.
+std::vector<std::int64_t> DamagedSplitFiles(const SeriesNaming& naming, const SeriesRecord& record,
+                                            bool checkContents);
+
+// Split files rebuilt into temporary files beside their series, each one checked
+// against its recorded SHA-256. The temporary files still held are deleted when
+// this goes.
+class RebuiltSplitFiles {
+public:
+    struct Rebuilt {
+        std::int64_t position; // in the series
+        std::string path;      // of the temporary file
+    };
+
+    RebuiltSplitFiles() = default;
+    RebuiltSplitFiles(RebuiltSplitFiles&& other) noexcept;
+    RebuiltSplitFiles& operator=(RebuiltSplitFiles&& other) noexcept;
+    ~RebuiltSplitFiles();
+
+    const std::vector<Rebuilt>& files() const { return files_; }
+    void Add(Rebuilt rebuilt) { files_.push_back(std::move(rebuilt)); }
+
+    // Gives each rebuilt split file its name in the series `naming`, once on the
+    // disk; a file that had the name (damaged) keeps its bytes as NAME.NNNN.damaged
+    // (or .damaged2, ... when that is taken); then the folder is flushed. Returns
+    // the names of the damaged files so kept. Throws FileError.
+    std::vector<std::string> PutInPlace(const SeriesNaming& naming);
+
+private:
+    void deleteAll() noexcept;
+    std::vector<Rebuilt> files_;
+};
+
+struct RebuildResult {
+    std::optional<RebuiltSplitFiles> files; // when every damaged split file was rebuilt and checked
+    std::string refusal;                    // else why none was, when not stopped
+    bool stopped = false;
+};
+
+// Rebuilds the split files at `damaged` (and any other that is missing or has
+// another length than recorded) of the complete series `series`, named `naming`,
+// into temporary files tagged `tag`, from the other split files and the recovery
+// files that `check` found usable. Returns them all, checked; or, with nothing
+// left written, why they cannot all be rebuilt (more damaged split files in a
+// group than usable recovery files, or a rebuilt file that fails its SHA-256
+// because a file it was rebuilt from is damaged too), or that it was stopped.
+// Throws FileError when a file cannot be read or written.
+RebuildResult RebuildSplitFiles(const SeriesNaming& naming, const SeriesRecord& series,
+                                const RecoveryRecord& recovery, const RecoveryFilesCheck& check,
+                                std::vector<std::int64_t> damaged, const std::string& tag,
+                                const StopAsked& stop = {}, const RecoveryProgress& progress = {});
+
+} // namespace kestrova
