@@ -100,25 +100,28 @@ std::string nameList(const SeriesNaming& naming, const std::vector<std::int64_t>
     return text;
 }
 
+// What `usable` of `total` recovery files can rebuild, for a refusal.
+std::string rebuildLimit(int usable, int total) {
+    const std::string all = std::to_string(total);
+    if (usable == total) return total == 1 ? "the recovery file rebuilds only one" : "the " + all + " recovery files rebuild at most " + all;
+    if (usable == 0) return total == 1 ? "the recovery file can not be used" : "none of the " + all + " recovery files can be used";
+    const std::string some = std::to_string(usable);
+    return "only " + some + " of the " + all + " recovery files can be used, which rebuild at most " + some;
+}
+
 // Why the damaged split files of one group cannot all be rebuilt by `usable`
 // recovery files, or nothing.
 std::optional<std::string> groupRefusal(const SeriesNaming& naming, const RecoveryLayout& layout,
                                         const std::vector<std::int64_t>& damaged, int usable) {
     if (static_cast<std::int64_t>(damaged.size()) <= usable) return std::nullopt;
-    const auto count = std::to_string(damaged.size());
-    const std::string usableText = usable == layout.recoveryFiles
-                                       ? "the " + std::to_string(usable) + " recovery files rebuild at most " +
-                                             std::to_string(usable)
-                                       : "only " + std::to_string(usable) + " of the " +
-                                             std::to_string(layout.recoveryFiles) +
-                                             " recovery files can be used, which rebuild at most " +
-                                             std::to_string(usable);
+    const std::string count = std::to_string(damaged.size()) + (damaged.size() == 1 ? " split file" : " split files");
+    const std::string limit = rebuildLimit(usable, layout.recoveryFiles);
     if (layout.groups == 1)
-        return count + " split files are missing or damaged (" + nameList(naming, damaged) + "), and " + usableText +
-               ".";
-    return count + " split files that share their recovery data (one in every " + std::to_string(layout.groups) +
-           ", from " + quoted(naming.FileName(layout.GroupOf(damaged.front()))) + ") are missing or damaged (" +
-           nameList(naming, damaged) + "), and " + usableText + " of them.";
+        return count + (damaged.size() == 1 ? " is" : " are") + " missing or damaged (" + nameList(naming, damaged) +
+               "), and " + limit + ".";
+    return count + " that share their recovery data (one in every " + std::to_string(layout.groups) + ", from " +
+           quoted(naming.FileName(layout.GroupOf(damaged.front()))) + ") " + (damaged.size() == 1 ? "is" : "are") +
+           " missing or damaged (" + nameList(naming, damaged) + "), and " + limit + ".";
 }
 
 } // namespace
