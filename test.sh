@@ -26,7 +26,7 @@ if [ "${KESTROVA_FUZZ_SECONDS:-0}" != 0 ]; then
     KESTROVA_PACKAGES=(clang libclang-rt-14-dev)
     install_missing
     CXX=clang++ build "$KESTROVA_ROOT/build-fuzz" -DKESTROVA_FUZZ=ON
-    for target in plan_split series checksums; do
+    for target in plan_split series checksums recovery_record; do
         found=$(mktemp -d)
         "$KESTROVA_ROOT/build-fuzz/tests/fuzz/${target}_fuzz" -max_total_time="$KESTROVA_FUZZ_SECONDS" \
             "$found" "$KESTROVA_ROOT/tests/fuzz/corpus/$target" 2>&1 | tail -n 2
