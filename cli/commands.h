@@ -32,5 +32,6 @@ int SplitCommand(const CommandLine& line);
 int JoinCommand(const CommandLine& line);
 int ChecksumCommand(const CommandLine& line);
 int VerifyCommand(const CommandLine& line);
+int RepairCommand(const CommandLine& line);
 
 } // namespace kestrova

@@ -23,6 +23,7 @@ const char* const kHelp =
     "                    [--speed 1x|2x|3x|4x|5x] [--quiet]\n"
     "  kestrova-cli checksum FILE1 FILE2\n"
     "  kestrova-cli verify (SERIES.sha256 | SERIES.md5 | SERIES.crc | SPLIT_FILE)\n"
+    "  kestrova-cli repair (SERIES.sha256 | SPLIT_FILE) [--recovery N]\n"
     "  kestrova-cli --help | --version\n"
     "\n"
     "split     Splits SOURCE into numbered split files SOURCE.0000, SOURCE.0001, ...\n"
@@ -47,6 +48,11 @@ const char* const kHelp =
     "          beside its split files, found from any split file as join finds it)\n"
     "          without joining it: prints each split file, and the whole file when\n"
     "          it is there, with OK, FAILED, missing, not listed or wrong length.\n"
+    "repair    Rebuilds the series' missing and damaged split files from its recovery\n"
+    "          files (SERIES.recovery1, ...), each checked before it takes its name;\n"
+    "          a damaged one is kept as NAME.NNNN.damaged.\n"
+    "          --recovery  then writes N (1 to 16) recovery files for the series,\n"
+    "                   replacing any it had\n"
     "\n"
     "--speed   copy buffer: 1x is 64000 bytes, doubling up to 5x, in either case\n"
     "          (default 1x).\n"
@@ -60,7 +66,8 @@ const char* const kHelp =
     "  1  a copy failed (unexpected error), the file to split changed while it was\n"
     "     split, a checksum could not be computed, a split file or the joined file\n"
     "     does not match the series' checksum file, verify found a file damaged or\n"
-    "     missing, or the output could not be written\n"
+    "     missing, repair could not rebuild the damaged split files, or the output\n"
+    "     could not be written\n"
     "  2  usage error\n"
     "  3  the inputs were refused (the message says why); nothing was written\n"
     "  4  stopped on request\n"
@@ -88,6 +95,7 @@ const std::vector<Command>& commands() {
          JoinCommand},
         {"checksum", {}, 2, "checksum takes two files", ChecksumCommand},
         {"verify", {}, 1, "verify takes one checksum file or split file", VerifyCommand},
+        {"repair", {{"recovery", true}}, 1, "repair takes one checksum file or split file", RepairCommand},
     };
     return table;
 }

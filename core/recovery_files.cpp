@@ -254,12 +254,13 @@ void RebuiltSplitFiles::deleteAll() noexcept {
     files_.clear();
 }
 
-std::vector<std::string> RebuiltSplitFiles::PutInPlace(const SeriesNaming& naming) {
-    std::vector<std::string> kept;
+std::vector<RebuiltSplitFiles::Placed> RebuiltSplitFiles::PutInPlace(const SeriesNaming& naming) {
+    std::vector<Placed> placed;
     for (const Rebuilt& rebuilt : files_) File::OpenRead(rebuilt.path).SyncData();
     while (!files_.empty()) {
         const Rebuilt& rebuilt = files_.front();
         const std::string name = naming.FileName(rebuilt.position);
+        placed.push_back({rebuilt.position, ""});
         if (NameTaken(name)) {
             std::string keep = name + ".damaged";
             for (int n = 2; NameTaken(keep); ++n) keep = name + ".damaged" + std::to_string(n);
@@ -269,13 +270,13 @@ std::vector<std::string> RebuiltSplitFiles::PutInPlace(const SeriesNaming& namin
                 if (errno != EPERM && errno != ENOTSUP && errno != EMLINK) throw FileError("keep", name, errno);
                 RenameFile(name, keep);
             }
-            kept.push_back(keep);
+            placed.back().keptAs = keep;
         }
         RenameFile(rebuilt.path, name);
         files_.erase(files_.begin());
     }
     SyncFolderOf(naming.base());
-    return kept;
+    return placed;
 }
 
 RebuildResult RebuildSplitFiles(const SeriesNaming& naming, const SeriesRecord& series,

@@ -88,11 +88,16 @@ public:
     const std::vector<Rebuilt>& files() const { return files_; }
     void Add(Rebuilt rebuilt) { files_.push_back(std::move(rebuilt)); }
 
+    struct Placed {
+        std::int64_t position;
+        std::string keptAs; // the path of the damaged file it replaced, or "" when there was none
+    };
     // Gives each rebuilt split file its name in the series `naming`, once on the
     // disk; a file that had the name (damaged) keeps its bytes as NAME.NNNN.damaged
-    // (or .damaged2, ... when that is taken); then the folder is flushed. Returns
-    // the names of the damaged files so kept. Throws FileError.
-    std::vector<std::string> PutInPlace(const SeriesNaming& naming);
+    // (or .damaged2, ... when that is taken), the name never missing meanwhile;
+    // then the folder is flushed. Returns what it did, in the order of files().
+    // Throws FileError.
+    std::vector<Placed> PutInPlace(const SeriesNaming& naming);
 
 private:
     void deleteAll() noexcept;

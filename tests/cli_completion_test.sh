@@ -33,7 +33,7 @@ expect() {
     fi
 }
 
-expect '--help|--version|checksum|join|split|verify' kestrova-cli ''
+expect '--help|--version|checksum|join|repair|split|verify' kestrova-cli ''
 expect 'split' kestrova-cli sp
 expect '--size|--speed' kestrova-cli split movie.avi --s
 expect '--count' kestrova-cli split --c
@@ -56,6 +56,9 @@ expect '0000|001' kestrova-cli split movie.avi --numbering ''
 expect 'film.mkv.001' kestrova-cli join film
 expect 'movie.avi.0000|movie.avi.sha256' kestrova-cli verify movie.avi.
 expect 'film.crc|film.mkv.001|film.mkv.md5' kestrova-cli verify film
+expect 'movie.avi.0000|movie.avi.sha256' kestrova-cli repair movie.avi.
+expect '--recovery' kestrova-cli repair movie.avi.sha256 --r
+expect '' kestrova-cli repair movie.avi.sha256 --recovery ''
 expect '' kestrova-cli split movie.avi --count ''
 expect 'my folder|parts' kestrova-cli split movie.avi --to ''
 expect 'movie.avi|movie.avi.0000|movie.avi.0001|movie.avi.sha256' kestrova-cli split movie

@@ -174,13 +174,15 @@ TEST_P(EveryChoiceRebuilt, ByteForByteWithTheDamagedOnesKept) {
         ASSERT_EQ(result.files->files().size(), chosen.size()) << what;
         for (const auto& rebuilt : result.files->files())
             EXPECT_EQ(ReadFile(rebuilt.path), contents[static_cast<std::size_t>(rebuilt.position)]) << what;
-        const auto kept = result.files->PutInPlace(naming);
+        const auto placed = result.files->PutInPlace(naming);
         expectWhole(what);
         // Nothing else in the folder: the damaged files as .damaged, no temporary file.
         auto expected = before;
         for (const auto& [name, bytes] : damagedBytes) expected[name] = bytes;
         ASSERT_EQ(folder(), expected) << what;
-        ASSERT_EQ(kept.size(), damagedBytes.size()) << what;
+        ASSERT_EQ(placed.size(), chosen.size()) << what;
+        for (const auto& p : placed)
+            EXPECT_EQ(p.keptAs.empty(), !damagedBytes.count(EntryName(part(p.position)) + ".damaged")) << what;
         for (const auto& [name, bytes] : damagedBytes) std::filesystem::remove(dir.file(name));
     }
 }
@@ -381,7 +383,10 @@ TEST_F(RecoveryFilesTest, AnEarlierDamagedCopyIsNotReplaced) {
     const std::string damagedBytes = ReadFile(part(1));
     auto result = rebuild();
     ASSERT_TRUE(result.files) << result.refusal;
-    EXPECT_EQ(result.files->PutInPlace(naming), std::vector<std::string>{part(1) + ".damaged2"});
+    const auto placed = result.files->PutInPlace(naming);
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_EQ(placed[0].position, 1);
+    EXPECT_EQ(placed[0].keptAs, part(1) + ".damaged2");
     expectWhole("after the repair");
     EXPECT_EQ(ReadFile(part(1) + ".damaged"), "from an earlier repair");
     EXPECT_EQ(ReadFile(part(1) + ".damaged2"), damagedBytes);

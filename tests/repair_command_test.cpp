@@ -1,0 +1,160 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// kestrova-cli repair on real series made by kestrova-cli split: recovery files
+// written for the series, missing and damaged split files rebuilt in place (the
+// damaged ones kept), a join of the repaired series byte for byte, and what is
+// beyond the recovery files refused with nothing changed.
+#include "core/file_io.h"
+#include "core/recovery_record.h"
+#include "core/series_checksums.h"
+#include "tests/support/cli_runner.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace kestrova;
+using namespace kestrova::testing;
+
+class RepairCommandTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    TempDir work; // where the program runs and its output is collected
+    std::string source = dir.file("movie.avi");
+    std::string bytes = RandomBytes(300000, 5);
+    CliResult result;
+
+    int cli(const std::vector<std::string>& args) {
+        result = RunProgram(KESTROVA_CLI, args, work.path());
+        return result.status;
+    }
+    std::string part(int i) const { return dir.file("movie.avi.000" + std::to_string(i)); }
+    std::string recovery(int j) const { return dir.file("movie.avi.recovery" + std::to_string(j)); }
+
+    // Splits the source into split files of 70 KiB (the last, of 13280 bytes, the
+    // shortest) and writes `n` recovery files for them (none for 0).
+    void makeSeries(int n) {
+        WriteFile(source, bytes);
+        ASSERT_EQ(cli({"split", source, "--size", "70K", "--quiet"}), 0) << result.err;
+        std::filesystem::remove(source);
+        if (n == 0) return;
+        ASSERT_EQ(cli({"repair", dir.file("movie.avi.sha256"), "--recovery", std::to_string(n)}), 0) << result.err;
+        std::string written;
+        for (int j = 1; j <= n; ++j) written += "movie.avi.recovery" + std::to_string(j) + ": written\n";
+        EXPECT_EQ(result.out, written);
+    }
+
+    std::map<std::string, std::string> folder() const {
+        std::map<std::string, std::string> out;
+        for (const std::string& name : ListFolder(dir.path())) out[name] = ReadFile(dir.file(name));
+        return out;
+    }
+
+    void flip(const std::string& path) {
+        std::string b = ReadFile(path);
+        b[b.size() / 3] = static_cast<char>(b[b.size() / 3] ^ 0x10);
+        WriteFile(path, b);
+    }
+
+    // The recovery record that the series' checksum file holds now.
+    std::optional<RecoveryRecord> recorded() {
+        const std::string text = ReadFile(dir.file("movie.avi.sha256"));
+        SeriesChecksums checks;
+        EXPECT_FALSE(ReadSeriesChecksums(text, dir.file("movie.avi"), "movie.avi.sha256", checks));
+        std::optional<RecoveryRecord> out;
+        EXPECT_FALSE(ReadRecoveryRecord(text, checks, "movie.avi.sha256", out));
+        return out;
+    }
+};
+
+TEST_F(RepairCommandTest, RebuildsInPlaceAndTheRepairedSeriesJoins) {
+    makeSeries(2);
+    const auto record = recorded();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->layout.recoveryFiles, 2);
+    EXPECT_EQ(record->layout.shardSize, 71680);
+    EXPECT_EQ(FileLength(recovery(2)), 71680);
+
+    // The first missing, the last (and shortest) damaged.
+    std::filesystem::remove(part(0));
+    flip(part(4));
+    const std::string damaged = ReadFile(part(4));
+    EXPECT_EQ(cli({"repair", part(2)}), 0) << result.err;
+    EXPECT_EQ(result.out, "movie.avi.0000: rebuilt\nmovie.avi.0004: rebuilt, the damaged file kept as '" + part(4) +
+                              ".damaged'\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(ReadFile(part(4) + ".damaged"), damaged);
+
+    const std::string joined = dir.file("joined");
+    ASSERT_EQ(cli({"join", part(0), "--to", joined, "--quiet"}), 0) << result.err;
+    EXPECT_EQ(ReadFile(joined), bytes);
+
+    // Nothing left to repair.
+    EXPECT_EQ(cli({"repair", dir.file("movie.avi.sha256")}), 0);
+    EXPECT_EQ(result.out, "Every split file of 'movie.avi' is intact: nothing to repair.\n");
+}
+
+TEST_F(RepairCommandTest, ADamagedRecoveryFileIsNotUsedAndSaysSo) {
+    makeSeries(2);
+    flip(recovery(1));
+    std::filesystem::remove(part(3));
+    EXPECT_EQ(cli({"repair", dir.file("movie.avi.sha256")}), 0) << result.err;
+    EXPECT_EQ(result.out, "movie.avi.0003: rebuilt\n");
+    EXPECT_EQ(result.err,
+              "kestrova-cli: 'movie.avi.recovery1' is damaged: it fails its SHA-256 check. It was not used.\n");
+    EXPECT_EQ(ReadFile(part(3)), bytes.substr(3 * 71680, 71680));
+}
+
+TEST_F(RepairCommandTest, MoreDamageThanRecoveryFilesIsRefusedWithNothingChanged) {
+    makeSeries(2);
+    std::filesystem::remove(part(0));
+    flip(part(2));
+    std::filesystem::resize_file(part(4), 100);
+    const auto before = folder();
+    EXPECT_EQ(cli({"repair", dir.file("movie.avi.sha256")}), 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "kestrova-cli: 3 split files are missing or damaged ('movie.avi.0000', 'movie.avi.0002' "
+                          "and 'movie.avi.0004'), and the 2 recovery files rebuild at most 2.\n");
+    EXPECT_EQ(folder(), before);
+}
+
+TEST_F(RepairCommandTest, ASeriesWithoutRecoveryFilesCannotBeRepaired) {
+    makeSeries(0);
+    std::filesystem::remove(part(1));
+    const auto before = folder();
+    EXPECT_EQ(cli({"repair", dir.file("movie.avi.sha256")}), 1);
+    EXPECT_EQ(result.err, "kestrova-cli: 1 split file of 'movie.avi' is missing or damaged, and the series has no "
+                          "recovery files to rebuild it from.\n");
+    EXPECT_EQ(folder(), before);
+}
+
+// Fewer recovery files than before replace the earlier ones: none of those is
+// left behind, and the checksum file lists only the new ones.
+TEST_F(RepairCommandTest, NewRecoveryFilesReplaceTheEarlierOnes) {
+    makeSeries(3);
+    ASSERT_EQ(cli({"repair", part(0), "--recovery", "1"}), 0) << result.err;
+    EXPECT_FALSE(Exists(recovery(2)));
+    EXPECT_FALSE(Exists(recovery(3)));
+    const auto record = recorded();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->layout.recoveryFiles, 1);
+    // And the one left still rebuilds.
+    std::filesystem::remove(part(1));
+    EXPECT_EQ(cli({"repair", part(0)}), 0) << result.err;
+    EXPECT_EQ(ReadFile(part(1)), bytes.substr(71680, 71680));
+}
+
+TEST_F(RepairCommandTest, ImpossibleCountsAreUsageErrors) {
+    makeSeries(0);
+    const auto before = folder();
+    for (const std::string count : {"0", "17", "x", "", "-1", "0001"}) {
+        EXPECT_EQ(cli({"repair", part(0), "--recovery", count}), 2) << count;
+        EXPECT_TRUE(result.err.starts_with("kestrova-cli: --recovery takes a number of recovery files from 1 to 16")) << result.err;
+    }
+    EXPECT_EQ(folder(), before);
+}
