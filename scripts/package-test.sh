@@ -59,7 +59,7 @@ else
 fi
 
 depends=$(dpkg-deb -f "$deb" Depends)
-[[ $depends == *libc6* && $depends == *libstdc++6* ]] || fail "dependencies not found by dpkg-shlibdeps: '$depends'"
+[[ $depends == *libc6* && $depends == *libstdc++6* && $depends == *libisal2* ]] || fail "dependencies not found by dpkg-shlibdeps: '$depends'"
 [ "$(dpkg-deb -f "$deb" Suggests)" = bash-completion ] || fail "the package does not suggest bash-completion"
 package_version=$(dpkg-deb -f "$deb" Version)
 
