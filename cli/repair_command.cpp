@@ -32,12 +32,15 @@ std::variant<SeriesNaming, std::string> seriesOf(const std::string& path) {
     std::string base;
     if (const auto file = CheckFileNamed(path, base)) {
         if (file->kind != Digest::Kind::Sha256)
-            return "'" + path + "' records no recovery files: only the .sha256 file that a split writes does.";
+            return "'" + path +
+                   "' records no recovery files: only the .sha256 file that a split writes does.";
         return SeriesOfCheckFile(*file, base);
     }
     auto recognised = RecogniseSeries(path);
     if (std::holds_alternative<std::string>(recognised))
-        return "'" + path + "' is neither a series' checksum file (NAME.sha256) nor a split file (NAME.0000 or NAME.001).";
+        return "'" + path +
+               "' is neither a series' checksum file (NAME.sha256) nor a split file (NAME.0000 or "
+               "NAME.001).";
     return std::get<SeriesNaming>(std::move(recognised));
 }
 
@@ -56,14 +59,17 @@ std::variant<Records, std::string> readRecords(const SeriesNaming& naming) {
         text = ReadSmallFile(out.checksumPath, kMaxChecksumFileBytes);
     } catch (const FileError& e) {
         if (e.code() == ENOENT)
-            return "The series '" + naming.entryBase() + "' has no checksum file '" + out.checksumPath + "'.";
-        return "The checksum file '" + out.checksumPath + "' can not be read (" + std::strerror(e.code()) + ").";
+            return "The series '" + naming.entryBase() + "' has no checksum file '" +
+                   out.checksumPath + "'.";
+        return "The checksum file '" + out.checksumPath + "' can not be read (" +
+               std::strerror(e.code()) + ").";
     }
     SeriesChecksums checks;
     if (auto why = ReadSeriesChecksums(text, naming, fileName, checks)) return *why;
     if (!checks.record)
         return "The checksum file '" + out.checksumPath +
-               "' was not written by a split: it does not describe the series well enough to repair it.";
+               "' was not written by a split: it does not describe the series well enough to "
+               "repair it.";
     if (!checks.record->complete) return IncompleteSplitMessage(*checks.record, naming);
     if (auto why = ReadRecoveryRecord(text, checks, fileName, out.recovery)) return *why;
     out.series = *checks.record;
@@ -89,16 +95,22 @@ std::string fileCount(std::size_t n, const char* what) {
 
 int RepairCommand(const CommandLine& line) {
     const std::string& typed = line.positional[0];
-    if (typed.empty()) return Refuse("", "Enter the name of the series' checksum file or of a split file.");
+    if (typed.empty())
+        return Refuse("", "Enter the name of the series' checksum file or of a split file.");
     const bool typedDotSlash = typed.starts_with("./");
-    const auto refuse = [&](const std::string& message) { return Refuse(typed, AsTyped(message, typedDotSlash)); };
-    const auto shown = [&](const std::string& path) { return AsTyped("'" + path + "'", typedDotSlash); };
+    const auto refuse = [&](const std::string& message) {
+        return Refuse(typed, AsTyped(message, typedDotSlash));
+    };
+    const auto shown = [&](const std::string& path) {
+        return AsTyped("'" + path + "'", typedDotSlash);
+    };
 
     std::optional<int> recoveryFiles;
     if (line.has("recovery")) {
         const std::string text = line.value("recovery", "");
-        if (text.empty() || text.size() > 2 || text.find_first_not_of("0123456789") != std::string::npos ||
-            std::stoi(text) < 1 || std::stoi(text) > kMaxRecoveryFiles)
+        if (text.empty() || text.size() > 2 ||
+            text.find_first_not_of("0123456789") != std::string::npos || std::stoi(text) < 1 ||
+            std::stoi(text) > kMaxRecoveryFiles)
             return UsageError("--recovery takes a number of recovery files from 1 to " +
                               std::to_string(kMaxRecoveryFiles) + ", not '" + text + "'");
         recoveryFiles = std::stoi(text);
@@ -120,15 +132,17 @@ int RepairCommand(const CommandLine& line) {
         const auto damaged = DamagedSplitFiles(naming, records.series, true);
         if (!damaged.empty()) {
             if (!records.recovery) {
-                PrintDiagnostic(typed, fileCount(damaged.size(), "split file") + " of '" + naming.entryBase() + "' " +
-                                           (damaged.size() == 1 ? "is" : "are") +
-                                           " missing or damaged, and the series has no recovery files to rebuild " +
-                                           (damaged.size() == 1 ? "it" : "them") + " from.");
+                PrintDiagnostic(
+                    typed,
+                    fileCount(damaged.size(), "split file") + " of '" + naming.entryBase() + "' " +
+                        (damaged.size() == 1 ? "is" : "are") +
+                        " missing or damaged, and the series has no recovery files to rebuild " +
+                        (damaged.size() == 1 ? "it" : "them") + " from.");
                 return kExitFailed;
             }
             const RecoveryFilesCheck check = CheckRecoveryFiles(naming, *records.recovery);
-            auto result = RebuildSplitFiles(naming, records.series, *records.recovery, check, damaged, tag,
-                                            StopSignalled);
+            auto result = RebuildSplitFiles(naming, records.series, *records.recovery, check,
+                                            damaged, tag, StopSignalled);
             if (result.stopped) {
                 PrintDiagnostic("", "Repair Stopped!");
                 return kExitStopped;
@@ -140,17 +154,20 @@ int RepairCommand(const CommandLine& line) {
             for (const std::string& problem : check.problems)
                 PrintDiagnostic(typed, AsTyped(problem + " It was not used.", typedDotSlash));
             for (const auto& placed : result.files->PutInPlace(naming))
-                Print(Stream::Out, EscapedLineName(EntryName(naming.FileName(placed.position))) + ": rebuilt" +
-                                       (placed.keptAs.empty() ? "" : ", the damaged file kept as " + shown(placed.keptAs)) +
-                                       "\n");
+                Print(Stream::Out,
+                      EscapedLineName(EntryName(naming.FileName(placed.position))) + ": rebuilt" +
+                          (placed.keptAs.empty()
+                               ? ""
+                               : ", the damaged file kept as " + shown(placed.keptAs)) +
+                          "\n");
         }
 
         if (recoveryFiles) {
             const auto layout = PlanRecovery(records.series.fileLengths, *recoveryFiles);
             if (const auto* why = std::get_if<std::string>(&layout)) return refuse(*why);
             const auto written = WriteRecoveryFiles(naming, std::get<RecoveryLayout>(layout),
-                                                    records.series.fileLengths, SplitFileSources(naming), tag,
-                                                    StopSignalled);
+                                                    records.series.fileLengths,
+                                                    SplitFileSources(naming), tag, StopSignalled);
             if (!written) {
                 PrintDiagnostic("", "Repair Stopped!");
                 return kExitStopped;
@@ -161,13 +178,16 @@ int RepairCommand(const CommandLine& line) {
                                 tag);
             removeOlderRecoveryFiles(naming, *recoveryFiles + 1);
             for (int j = 1; j <= *recoveryFiles; ++j)
-                Print(Stream::Out, EscapedLineName(EntryName(RecoveryFileName(naming.base(), j))) + ": written\n");
+                Print(Stream::Out, EscapedLineName(EntryName(RecoveryFileName(naming.base(), j))) +
+                                       ": written\n");
         } else if (damaged.empty()) {
-            Print(Stream::Out, "Every split file of '" + naming.entryBase() + "' is intact: nothing to repair.\n");
+            Print(Stream::Out, "Every split file of '" + naming.entryBase() +
+                                   "' is intact: nothing to repair.\n");
         }
         return kExitDone;
     } catch (const FileError& e) {
-        PrintDiagnostic(typed, AsTyped(std::string("the repair failed: ") + e.what(), typedDotSlash));
+        PrintDiagnostic(typed,
+                        AsTyped(std::string("the repair failed: ") + e.what(), typedDotSlash));
         return kExitFailed;
     }
 }

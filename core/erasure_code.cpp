@@ -16,16 +16,18 @@ namespace {
 // ISA-L takes lengths as int: longer buffers go in pieces.
 constexpr std::size_t kLargestPiece = std::size_t{1} << 30;
 
-void addInPieces(int k, int rows, int vecIndex, const std::vector<unsigned char>& tables, const unsigned char* data,
-                 std::size_t length, unsigned char* const* outputs) {
+void addInPieces(int k, int rows, int vecIndex, const std::vector<unsigned char>& tables,
+                 const unsigned char* data, std::size_t length, unsigned char* const* outputs) {
     if (rows == 0) return;
     std::vector<unsigned char*> out(outputs, outputs + rows);
     for (std::size_t done = 0; done < length;) {
         const std::size_t piece = std::min(length - done, kLargestPiece);
         // ISA-L neither writes its tables nor the source, but its prototypes take them non-const.
-        ec_encode_data_update(static_cast<int>(piece), k, rows, vecIndex, const_cast<unsigned char*>(tables.data()),
+        ec_encode_data_update(static_cast<int>(piece), k, rows, vecIndex,
+                              const_cast<unsigned char*>(tables.data()),
                               const_cast<unsigned char*>(data + done), out.data());
-        for (auto& p : out) p += piece;
+        for (auto& p : out)
+            p += piece;
         done += piece;
     }
 }
@@ -34,15 +36,17 @@ void addInPieces(int k, int rows, int vecIndex, const std::vector<unsigned char>
 
 ErasureCode::ErasureCode(int dataShards, int recoveryShards) : k_(dataShards), m_(recoveryShards) {
     if (k_ < 1 || m_ < 1 || k_ > kMaxShards - m_)
-        throw std::invalid_argument("an erasure code takes 1 to 254 data shards and 1 to 254 recovery shards, "
-                                    "255 in all");
+        throw std::invalid_argument(
+            "an erasure code takes 1 to 254 data shards and 1 to 254 recovery shards, "
+            "255 in all");
     matrix_.resize(static_cast<std::size_t>((k_ + m_) * k_));
     gf_gen_cauchy1_matrix(matrix_.data(), k_ + m_, k_);
     tables_.resize(static_cast<std::size_t>(32 * k_ * m_));
     ec_init_tables(k_, m_, matrix_.data() + k_ * k_, tables_.data());
 }
 
-void ErasureCode::Add(int index, const unsigned char* data, std::size_t length, unsigned char* const* recovery) const {
+void ErasureCode::Add(int index, const unsigned char* data, std::size_t length,
+                      unsigned char* const* recovery) const {
     if (index < 0 || index >= k_) throw std::invalid_argument("no such data shard");
     addInPieces(k_, m_, index, tables_, data, length, recovery);
 }
@@ -51,7 +55,8 @@ unsigned char ErasureCode::Coefficient(int row, int column) const {
     return matrix_.at(static_cast<std::size_t>(row * k_ + column));
 }
 
-ErasureDecoder::ErasureDecoder(const ErasureCode& code, std::vector<int> lost, const std::vector<int>& unusable)
+ErasureDecoder::ErasureDecoder(const ErasureCode& code, std::vector<int> lost,
+                               const std::vector<int>& unusable)
     : k_(code.dataShards()), lost_(std::move(lost)) {
     const int total = code.dataShards() + code.recoveryShards();
     std::vector<bool> readable(static_cast<std::size_t>(total), true);
@@ -95,7 +100,8 @@ ErasureDecoder::ErasureDecoder(const ErasureCode& code, std::vector<int> lost, c
 void ErasureDecoder::Add(std::size_t source, const unsigned char* bytes, std::size_t length,
                          unsigned char* const* rebuilt) const {
     if (source >= sources_.size()) throw std::invalid_argument("no such source");
-    addInPieces(k_, static_cast<int>(lost_.size()), static_cast<int>(source), tables_, bytes, length, rebuilt);
+    addInPieces(k_, static_cast<int>(lost_.size()), static_cast<int>(source), tables_, bytes,
+                length, rebuilt);
 }
 
 } // namespace kestrova

@@ -14,7 +14,7 @@
 namespace kestrova {
 
 class ErasureCode {
-public:
+  public:
     // What ISA-L's tables allow: data and recovery shards together.
     static constexpr int kMaxShards = 255;
 
@@ -29,13 +29,14 @@ public:
     // buffers, which hold the recovery shards' bytes at the same offset: zeroed
     // before the first shard is added, then each data shard added once, in any
     // order. A shard shorter than the others is added only as far as it goes.
-    void Add(int index, const unsigned char* data, std::size_t length, unsigned char* const* recovery) const;
+    void Add(int index, const unsigned char* data, std::size_t length,
+             unsigned char* const* recovery) const;
 
     // The coefficient by which row `row` (0 to k + m - 1; data shards first) takes
     // data shard `column`.
     unsigned char Coefficient(int row, int column) const;
 
-private:
+  private:
     int k_;
     int m_;
     std::vector<unsigned char> matrix_; // (k + m) rows of k coefficients
@@ -44,13 +45,14 @@ private:
 
 // Rebuilds lost data shards of a code from k shards that survive.
 class ErasureDecoder {
-public:
+  public:
     // `lost`: the data shards to rebuild (0 to k - 1, each once). `unusable`: the
     // shards that cannot be read (data 0 to k - 1, recovery k to k + m - 1); the
     // lost ones are unusable too, whether listed or not. Throws
     // std::invalid_argument when fewer than k shards are left to read, or an
     // index is out of range.
-    ErasureDecoder(const ErasureCode& code, std::vector<int> lost, const std::vector<int>& unusable);
+    ErasureDecoder(const ErasureCode& code, std::vector<int> lost,
+                   const std::vector<int>& unusable);
 
     // The k shards to read (data shards first, then recovery shards k + j).
     const std::vector<int>& sources() const { return sources_; }
@@ -59,9 +61,10 @@ public:
     // Adds `length` bytes of the shard sources()[source] into the buffers of the
     // lost shards (in the order of lost()) at the same offset: zeroed before the
     // first source is added, then each source added once, in any order.
-    void Add(std::size_t source, const unsigned char* bytes, std::size_t length, unsigned char* const* rebuilt) const;
+    void Add(std::size_t source, const unsigned char* bytes, std::size_t length,
+             unsigned char* const* rebuilt) const;
 
-private:
+  private:
     int k_;
     std::vector<int> lost_;
     std::vector<int> sources_;

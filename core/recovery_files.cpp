@@ -23,13 +23,14 @@ namespace {
 // Temporary files being written, each published in its slot while this holds
 // it; deleted when this goes unless kept.
 class Temporaries {
-public:
+  public:
     Temporaries() = default;
     Temporaries(const Temporaries&) = delete;
     Temporaries& operator=(const Temporaries&) = delete;
     ~Temporaries() {
         WithdrawTemporaries();
-        for (const File& file : files_) (void)::unlink(file.path().c_str());
+        for (const File& file : files_)
+            (void)::unlink(file.path().c_str());
     }
 
     // A new temporary file beside `path`; at most kTemporarySlots at once.
@@ -44,13 +45,13 @@ public:
         files_.clear();
     }
 
-private:
+  private:
     std::vector<File> files_;
 };
 
 // Stripe buffers for the outputs of a code: `count` of kRecoveryStripeBytes.
 class StripeBuffers {
-public:
+  public:
     explicit StripeBuffers(std::size_t count)
         : bytes_(count * static_cast<std::size_t>(kRecoveryStripeBytes)), pointers_(count) {
         for (std::size_t i = 0; i < count; ++i)
@@ -60,7 +61,7 @@ public:
     unsigned char* const* pointers() { return pointers_.data(); }
     const char* at(std::size_t i) const { return reinterpret_cast<const char*>(pointers_[i]); }
 
-private:
+  private:
     std::vector<unsigned char> bytes_;
     std::vector<unsigned char*> pointers_;
 };
@@ -74,7 +75,7 @@ void readExactly(const File& file, unsigned char* buffer, std::int64_t n, std::i
 
 // The files a group reads, open while it is read: at most 254 and the source.
 class OpenFiles {
-public:
+  public:
     const File& Get(const std::string& path) {
         auto it = files_.find(path);
         if (it == files_.end()) {
@@ -85,11 +86,13 @@ public:
     }
     void Clear() { files_.clear(); }
 
-private:
+  private:
     std::map<std::string, File> files_;
 };
 
-std::string quoted(const std::string& path) { return "'" + EntryName(path) + "'"; }
+std::string quoted(const std::string& path) {
+    return "'" + EntryName(path) + "'";
+}
 
 std::string nameList(const SeriesNaming& naming, const std::vector<std::int64_t>& positions) {
     std::string text;
@@ -103,10 +106,15 @@ std::string nameList(const SeriesNaming& naming, const std::vector<std::int64_t>
 // What `usable` of `total` recovery files can rebuild, for a refusal.
 std::string rebuildLimit(int usable, int total) {
     const std::string all = std::to_string(total);
-    if (usable == total) return total == 1 ? "the recovery file rebuilds only one" : "the " + all + " recovery files rebuild at most " + all;
-    if (usable == 0) return total == 1 ? "the recovery file can not be used" : "none of the " + all + " recovery files can be used";
+    if (usable == total)
+        return total == 1 ? "the recovery file rebuilds only one"
+                          : "the " + all + " recovery files rebuild at most " + all;
+    if (usable == 0)
+        return total == 1 ? "the recovery file can not be used"
+                          : "none of the " + all + " recovery files can be used";
     const std::string some = std::to_string(usable);
-    return "only " + some + " of the " + all + " recovery files can be used, which rebuild at most " + some;
+    return "only " + some + " of the " + all +
+           " recovery files can be used, which rebuild at most " + some;
 }
 
 // Why the damaged split files of one group cannot all be rebuilt by `usable`
@@ -114,14 +122,17 @@ std::string rebuildLimit(int usable, int total) {
 std::optional<std::string> groupRefusal(const SeriesNaming& naming, const RecoveryLayout& layout,
                                         const std::vector<std::int64_t>& damaged, int usable) {
     if (static_cast<std::int64_t>(damaged.size()) <= usable) return std::nullopt;
-    const std::string count = std::to_string(damaged.size()) + (damaged.size() == 1 ? " split file" : " split files");
+    const std::string count =
+        std::to_string(damaged.size()) + (damaged.size() == 1 ? " split file" : " split files");
     const std::string limit = rebuildLimit(usable, layout.recoveryFiles);
     if (layout.groups == 1)
-        return count + (damaged.size() == 1 ? " is" : " are") + " missing or damaged (" + nameList(naming, damaged) +
-               "), and " + limit + ".";
-    return count + " that share their recovery data (one in every " + std::to_string(layout.groups) + ", from " +
-           quoted(naming.FileName(layout.GroupOf(damaged.front()))) + ") " + (damaged.size() == 1 ? "is" : "are") +
-           " missing or damaged (" + nameList(naming, damaged) + "), and " + limit + ".";
+        return count + (damaged.size() == 1 ? " is" : " are") + " missing or damaged (" +
+               nameList(naming, damaged) + "), and " + limit + ".";
+    return count + " that share their recovery data (one in every " +
+           std::to_string(layout.groups) + ", from " +
+           quoted(naming.FileName(layout.GroupOf(damaged.front()))) + ") " +
+           (damaged.size() == 1 ? "is" : "are") + " missing or damaged (" +
+           nameList(naming, damaged) + "), and " + limit + ".";
 }
 
 } // namespace
@@ -130,8 +141,10 @@ ShardSources SplitFileSources(const SeriesNaming& naming) {
     return [naming](std::int64_t position) { return ShardSource{naming.FileName(position), 0}; };
 }
 
-std::optional<RecoveryRecord> WriteRecoveryFiles(const SeriesNaming& naming, const RecoveryLayout& layout,
-                                                 const std::vector<std::int64_t>& lengths, const ShardSources& sources,
+std::optional<RecoveryRecord> WriteRecoveryFiles(const SeriesNaming& naming,
+                                                 const RecoveryLayout& layout,
+                                                 const std::vector<std::int64_t>& lengths,
+                                                 const ShardSources& sources,
                                                  const std::string& tag, const StopAsked& stop,
                                                  const RecoveryProgress& progress) {
     if (static_cast<std::int64_t>(lengths.size()) != layout.splitFiles ||
@@ -157,7 +170,8 @@ std::optional<RecoveryRecord> WriteRecoveryFiles(const SeriesNaming& naming, con
             outputs.Clear();
             for (int shard = 0; shard < code.dataShards(); ++shard) {
                 const std::int64_t position = layout.Member(group, shard);
-                const std::int64_t count = std::min(stripe, lengths[static_cast<std::size_t>(position)] - offset);
+                const std::int64_t count =
+                    std::min(stripe, lengths[static_cast<std::size_t>(position)] - offset);
                 if (count <= 0) continue; // the zeros that pad a shorter split file add nothing
                 const ShardSource source = sources(position);
                 readExactly(open.Get(source.path), input.data(), count, source.offset + offset);
@@ -185,7 +199,9 @@ std::optional<RecoveryRecord> WriteRecoveryFiles(const SeriesNaming& naming, con
     return record;
 }
 
-int RecoveryFilesCheck::UsableCount() const { return static_cast<int>(std::count(usable.begin(), usable.end(), true)); }
+int RecoveryFilesCheck::UsableCount() const {
+    return static_cast<int>(std::count(usable.begin(), usable.end(), true));
+}
 
 RecoveryFilesCheck CheckRecoveryFiles(const SeriesNaming& naming, const RecoveryRecord& record) {
     RecoveryFilesCheck check;
@@ -199,13 +215,14 @@ RecoveryFilesCheck CheckRecoveryFiles(const SeriesNaming& naming, const Recovery
             if (!file.IsRegular())
                 problem = quoted(path) + " is not a file.";
             else if (length != expected)
-                problem = quoted(path) + " has the wrong length (" + std::to_string(length) + " bytes, listed " +
-                          std::to_string(expected) + ").";
+                problem = quoted(path) + " has the wrong length (" + std::to_string(length) +
+                          " bytes, listed " + std::to_string(expected) + ").";
             else if (DigestOfRange(file, 0, length) != record.fileHashes[j])
                 problem = quoted(path) + " is damaged: it fails its SHA-256 check.";
         } catch (const FileError& e) {
-            problem = e.code() == ENOENT ? quoted(path) + " is missing."
-                                         : quoted(path) + " can not be read (" + std::strerror(e.code()) + ").";
+            problem = e.code() == ENOENT
+                          ? quoted(path) + " is missing."
+                          : quoted(path) + " can not be read (" + std::strerror(e.code()) + ").";
         }
         check.usable.push_back(problem.empty());
         if (!problem.empty()) check.problems.push_back(problem);
@@ -222,8 +239,9 @@ std::vector<std::int64_t> DamagedSplitFiles(const SeriesNaming& naming, const Se
         try {
             const File file = File::OpenRead(naming.FileName(position));
             intact = file.IsRegular() && file.Length() == record.fileLengths[i] &&
-                     (!checkContents || (i < record.fileHashes.size() &&
-                                         DigestOfRange(file, 0, record.fileLengths[i]) == record.fileHashes[i]));
+                     (!checkContents ||
+                      (i < record.fileHashes.size() &&
+                       DigestOfRange(file, 0, record.fileLengths[i]) == record.fileHashes[i]));
         } catch (const FileError&) {
             // Missing or unreadable: either way its bytes must come from elsewhere.
         }
@@ -232,7 +250,8 @@ std::vector<std::int64_t> DamagedSplitFiles(const SeriesNaming& naming, const Se
     return damaged;
 }
 
-RebuiltSplitFiles::RebuiltSplitFiles(RebuiltSplitFiles&& other) noexcept : files_(std::move(other.files_)) {
+RebuiltSplitFiles::RebuiltSplitFiles(RebuiltSplitFiles&& other) noexcept
+    : files_(std::move(other.files_)) {
     other.files_.clear();
 }
 
@@ -245,29 +264,35 @@ RebuiltSplitFiles& RebuiltSplitFiles::operator=(RebuiltSplitFiles&& other) noexc
     return *this;
 }
 
-RebuiltSplitFiles::~RebuiltSplitFiles() { deleteAll(); }
+RebuiltSplitFiles::~RebuiltSplitFiles() {
+    deleteAll();
+}
 
 void RebuiltSplitFiles::deleteAll() noexcept {
     // A file that cannot be deleted is left to the next run of the series, which
     // removes the temporary files it finds with its tag.
-    for (const Rebuilt& rebuilt : files_) (void)::unlink(rebuilt.path.c_str());
+    for (const Rebuilt& rebuilt : files_)
+        (void)::unlink(rebuilt.path.c_str());
     files_.clear();
 }
 
 std::vector<RebuiltSplitFiles::Placed> RebuiltSplitFiles::PutInPlace(const SeriesNaming& naming) {
     std::vector<Placed> placed;
-    for (const Rebuilt& rebuilt : files_) File::OpenRead(rebuilt.path).SyncData();
+    for (const Rebuilt& rebuilt : files_)
+        File::OpenRead(rebuilt.path).SyncData();
     while (!files_.empty()) {
         const Rebuilt& rebuilt = files_.front();
         const std::string name = naming.FileName(rebuilt.position);
         placed.push_back({rebuilt.position, ""});
         if (NameTaken(name)) {
             std::string keep = name + ".damaged";
-            for (int n = 2; NameTaken(keep); ++n) keep = name + ".damaged" + std::to_string(n);
+            for (int n = 2; NameTaken(keep); ++n)
+                keep = name + ".damaged" + std::to_string(n);
             // A second name for the damaged file, so that the split file's name
             // never goes missing; a file system without links moves it instead.
             if (::link(name.c_str(), keep.c_str()) != 0) {
-                if (errno != EPERM && errno != ENOTSUP && errno != EMLINK) throw FileError("keep", name, errno);
+                if (errno != EPERM && errno != ENOTSUP && errno != EMLINK)
+                    throw FileError("keep", name, errno);
                 RenameFile(name, keep);
             }
             placed.back().keptAs = keep;
@@ -281,13 +306,15 @@ std::vector<RebuiltSplitFiles::Placed> RebuiltSplitFiles::PutInPlace(const Serie
 
 RebuildResult RebuildSplitFiles(const SeriesNaming& naming, const SeriesRecord& series,
                                 const RecoveryRecord& recovery, const RecoveryFilesCheck& check,
-                                std::vector<std::int64_t> damaged, const std::string& tag, const StopAsked& stop,
-                                const RecoveryProgress& progress) {
+                                std::vector<std::int64_t> damaged, const std::string& tag,
+                                const StopAsked& stop, const RecoveryProgress& progress) {
     const RecoveryLayout& layout = recovery.layout;
-    if (!series.complete || layout.splitFiles != static_cast<std::int64_t>(series.fileLengths.size()) ||
+    if (!series.complete ||
+        layout.splitFiles != static_cast<std::int64_t>(series.fileLengths.size()) ||
         check.usable.size() != static_cast<std::size_t>(layout.recoveryFiles))
         throw std::invalid_argument("the recovery record is not the series'");
-    for (const std::int64_t position : DamagedSplitFiles(naming, series, false)) damaged.push_back(position);
+    for (const std::int64_t position : DamagedSplitFiles(naming, series, false))
+        damaged.push_back(position);
     std::set<std::int64_t> unique;
     for (const std::int64_t position : damaged)
         if (position >= 0 && position < layout.splitFiles) unique.insert(position);
@@ -295,26 +322,31 @@ RebuildResult RebuildSplitFiles(const SeriesNaming& naming, const SeriesRecord& 
     // The damaged split files by group; every group must be within reach before
     // anything is written.
     std::map<std::int64_t, std::vector<std::int64_t>> byGroup;
-    for (const std::int64_t position : unique) byGroup[layout.GroupOf(position)].push_back(position);
+    for (const std::int64_t position : unique)
+        byGroup[layout.GroupOf(position)].push_back(position);
     RebuildResult result;
     const int usable = check.UsableCount();
     for (const auto& [group, positions] : byGroup)
         if (const auto why = groupRefusal(naming, layout, positions, usable)) {
             result.refusal = *why;
-            for (const std::string& problem : check.problems) result.refusal += " " + problem;
+            for (const std::string& problem : check.problems)
+                result.refusal += " " + problem;
             return result;
         }
 
     RebuiltSplitFiles rebuiltFiles;
     std::int64_t total = 0, done = 0;
-    for (const std::int64_t position : unique) total += series.fileLengths[static_cast<std::size_t>(position)];
+    for (const std::int64_t position : unique)
+        total += series.fileLengths[static_cast<std::size_t>(position)];
     std::vector<unsigned char> input(static_cast<std::size_t>(kRecoveryStripeBytes));
     for (const auto& [group, positions] : byGroup) {
         const ErasureCode code(static_cast<int>(layout.GroupSize(group)), layout.recoveryFiles);
         std::vector<int> lost, unusable;
-        for (const std::int64_t position : positions) lost.push_back(static_cast<int>(layout.ShardOf(position)));
+        for (const std::int64_t position : positions)
+            lost.push_back(static_cast<int>(layout.ShardOf(position)));
         for (int j = 0; j < layout.recoveryFiles; ++j)
-            if (!check.usable[static_cast<std::size_t>(j)]) unusable.push_back(code.dataShards() + j);
+            if (!check.usable[static_cast<std::size_t>(j)])
+                unusable.push_back(code.dataShards() + j);
         const ErasureDecoder decoder(code, lost, unusable);
 
         // Where each source's bytes are, and how many it has.
@@ -327,7 +359,8 @@ RebuildResult RebuildSplitFiles(const SeriesNaming& naming, const SeriesRecord& 
         for (const int shard : decoder.sources()) {
             if (shard < code.dataShards()) {
                 const std::int64_t position = layout.Member(group, shard);
-                sources.push_back({naming.FileName(position), 0, series.fileLengths[static_cast<std::size_t>(position)]});
+                sources.push_back({naming.FileName(position), 0,
+                                   series.fileLengths[static_cast<std::size_t>(position)]});
             } else {
                 sources.push_back({RecoveryFileName(naming.base(), shard - code.dataShards() + 1),
                                    layout.StripeOffset(group), layout.shardSize});
@@ -356,7 +389,8 @@ RebuildResult RebuildSplitFiles(const SeriesNaming& naming, const SeriesRecord& 
             for (std::size_t s = 0; s < sources.size(); ++s) {
                 const std::int64_t count = std::min(stripe, sources[s].length - offset);
                 if (count <= 0) continue;
-                readExactly(open.Get(sources[s].path), input.data(), count, sources[s].offset + offset);
+                readExactly(open.Get(sources[s].path), input.data(), count,
+                            sources[s].offset + offset);
                 decoder.Add(s, input.data(), static_cast<std::size_t>(count), outputs.pointers());
             }
             for (std::size_t d = 0; d < positions.size(); ++d) {
@@ -372,12 +406,14 @@ RebuildResult RebuildSplitFiles(const SeriesNaming& naming, const SeriesRecord& 
             const std::int64_t position = positions[d];
             if (digests[d].Hex() != series.fileHashes[static_cast<std::size_t>(position)]) {
                 result.refusal = quoted(naming.FileName(position)) +
-                                 " as rebuilt from the recovery files does not match its SHA-256: another of the "
+                                 " as rebuilt from the recovery files does not match its SHA-256: "
+                                 "another of the "
                                  "files it was rebuilt from is damaged too.";
                 return result;
             }
         }
-        for (File& file : temporaries.files()) file.Close();
+        for (File& file : temporaries.files())
+            file.Close();
         for (std::size_t d = 0; d < positions.size(); ++d)
             rebuiltFiles.Add({positions[d], temporaries.files()[d].path()});
         temporaries.Release();

@@ -48,8 +48,10 @@ using RecoveryProgress = std::function<void(std::int64_t done, std::int64_t tota
 // no recovery file is written). Throws FileError when a file cannot be read or
 // written, FileEndedEarly when a source is shorter than the layout says; the
 // temporary files are deleted then too.
-std::optional<RecoveryRecord> WriteRecoveryFiles(const SeriesNaming& naming, const RecoveryLayout& layout,
-                                                 const std::vector<std::int64_t>& lengths, const ShardSources& sources,
+std::optional<RecoveryRecord> WriteRecoveryFiles(const SeriesNaming& naming,
+                                                 const RecoveryLayout& layout,
+                                                 const std::vector<std::int64_t>& lengths,
+                                                 const ShardSources& sources,
                                                  const std::string& tag, const StopAsked& stop = {},
                                                  const RecoveryProgress& progress = {});
 
@@ -74,7 +76,7 @@ std::vector<std::int64_t> DamagedSplitFiles(const SeriesNaming& naming, const Se
 // against its recorded SHA-256. The temporary files still held are deleted when
 // this goes.
 class RebuiltSplitFiles {
-public:
+  public:
     struct Rebuilt {
         std::int64_t position; // in the series
         std::string path;      // of the temporary file
@@ -99,7 +101,7 @@ public:
     // Throws FileError.
     std::vector<Placed> PutInPlace(const SeriesNaming& naming);
 
-private:
+  private:
     void deleteAll() noexcept;
     std::vector<Rebuilt> files_;
 };

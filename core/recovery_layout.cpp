@@ -15,9 +15,11 @@ std::int64_t RecoveryGroups(std::int64_t splitFiles, int recoveryFiles) {
     return (splitFiles + perGroup - 1) / perGroup;
 }
 
-std::variant<RecoveryLayout, std::string> PlanRecovery(const std::vector<std::int64_t>& lengths, int recoveryFiles) {
+std::variant<RecoveryLayout, std::string> PlanRecovery(const std::vector<std::int64_t>& lengths,
+                                                       int recoveryFiles) {
     if (recoveryFiles < 1 || recoveryFiles > kMaxRecoveryFiles)
-        return "The number of recovery files must be from 1 to " + std::to_string(kMaxRecoveryFiles) + ".";
+        return "The number of recovery files must be from 1 to " +
+               std::to_string(kMaxRecoveryFiles) + ".";
     if (lengths.empty()) return std::string("A series without split files has nothing to recover.");
     if (*std::min_element(lengths.begin(), lengths.end()) < 0)
         return std::string("A split file's length can not be negative.");

@@ -43,8 +43,12 @@ struct RecoveryLayout {
     // The data shard that split file `position` is in its group's code.
     std::int64_t ShardOf(std::int64_t position) const { return position / groups; }
     // The position of the split file that is data shard `shard` of group `group`.
-    std::int64_t Member(std::int64_t group, std::int64_t shard) const { return shard * groups + group; }
-    std::int64_t GroupSize(std::int64_t group) const { return (splitFiles - group + groups - 1) / groups; }
+    std::int64_t Member(std::int64_t group, std::int64_t shard) const {
+        return shard * groups + group;
+    }
+    std::int64_t GroupSize(std::int64_t group) const {
+        return (splitFiles - group + groups - 1) / groups;
+    }
     // Where group `group`'s recovery shard starts in each recovery file.
     std::int64_t StripeOffset(std::int64_t group) const { return group * shardSize; }
     std::int64_t RecoveryFileLength() const { return groups * shardSize; }
@@ -60,6 +64,7 @@ std::int64_t RecoveryGroups(std::int64_t splitFiles, int recoveryFiles);
 // files, or the message why there can be none: no split file, a count of
 // recovery files outside 1 to kMaxRecoveryFiles, a negative length, or recovery
 // files too large to address.
-std::variant<RecoveryLayout, std::string> PlanRecovery(const std::vector<std::int64_t>& lengths, int recoveryFiles);
+std::variant<RecoveryLayout, std::string> PlanRecovery(const std::vector<std::int64_t>& lengths,
+                                                       int recoveryFiles);
 
 } // namespace kestrova

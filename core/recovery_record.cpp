@@ -17,7 +17,8 @@ constexpr const char* kCodeName = "reed-solomon cauchy gf256";
 
 std::optional<std::int64_t> number(const std::string& text) {
     std::int64_t value = 0;
-    if (text.empty() || text.size() > 19 || text.find_first_not_of("0123456789") != std::string::npos)
+    if (text.empty() || text.size() > 19 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
         return std::nullopt;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
@@ -35,8 +36,8 @@ std::optional<std::int64_t> recoveryNumber(const std::string& name, const std::s
 }
 
 struct Lines {
-    std::map<std::string, std::string> values;     // by key, "files", "code", ...
-    std::map<std::int64_t, std::string> hashes;    // by recovery file number
+    std::map<std::string, std::string> values;  // by key, "files", "code", ...
+    std::map<std::int64_t, std::string> hashes; // by recovery file number
 };
 
 } // namespace
@@ -52,15 +53,19 @@ std::string RecoveryRecordText(const RecoveryRecord& record, const std::string& 
     text += "# recovery groups: " + std::to_string(layout.groups) + "\n";
     text += "# recovery shard size: " + std::to_string(layout.shardSize) + "\n";
     for (std::size_t j = 0; j < record.fileHashes.size(); ++j)
-        text += ChecksumLineText(record.fileHashes[j], RecoveryFileName(sourceName, static_cast<int>(j) + 1));
+        text += ChecksumLineText(record.fileHashes[j],
+                                 RecoveryFileName(sourceName, static_cast<int>(j) + 1));
     return text;
 }
 
-std::optional<std::string> ReadRecoveryRecord(const std::string& text, const SeriesChecksums& series,
-                                              const std::string& fileName, std::optional<RecoveryRecord>& out) {
+std::optional<std::string> ReadRecoveryRecord(const std::string& text,
+                                              const SeriesChecksums& series,
+                                              const std::string& fileName,
+                                              std::optional<RecoveryRecord>& out) {
     out.reset();
     const auto problem = [&](const std::string& why) {
-        return std::optional<std::string>("The recovery files in '" + fileName + "' can not be used: " + why + ".");
+        return std::optional<std::string>("The recovery files in '" + fileName +
+                                          "' can not be used: " + why + ".");
     };
     if (!series.record) return std::nullopt; // only a split records recovery files
     const SeriesRecord& record = *series.record;
@@ -78,18 +83,22 @@ std::optional<std::string> ReadRecoveryRecord(const std::string& text, const Ser
         if (line.starts_with(kRecoveryKey)) {
             const auto colon = line.find(": ");
             if (colon == std::string::npos) return problem(where + " says nothing");
-            const std::string key = line.substr(std::strlen(kRecoveryKey), colon - std::strlen(kRecoveryKey));
+            const std::string key =
+                line.substr(std::strlen(kRecoveryKey), colon - std::strlen(kRecoveryKey));
             if (!lines.values.emplace(key, line.substr(colon + 2)).second)
                 return problem(where + " gives the recovery " + key + " a second time");
             continue;
         }
         if (line.empty() || line[0] == '#') continue;
         const auto entry = ReadChecksumLine(line);
-        if (!entry) continue; // ReadSeriesChecksums has accepted the text: a line for another kind of digest
+        if (!entry)
+            continue; // ReadSeriesChecksums has accepted the text: a line for another kind of
+                      // digest
         const auto n = recoveryNumber(entry->name, record.sourceName);
         if (!n) continue;
         const auto [it, added] = lines.hashes.emplace(*n, entry->hash);
-        if (!added && it->second != entry->hash) return problem(where + " lists a recovery file a second time");
+        if (!added && it->second != entry->hash)
+            return problem(where + " lists a recovery file a second time");
     }
     if (lines.values.empty() && lines.hashes.empty()) return std::nullopt;
     if (!record.complete) return problem("the split that wrote them did not complete");
@@ -99,9 +108,11 @@ std::optional<std::string> ReadRecoveryRecord(const std::string& text, const Ser
         if (it == lines.values.end()) return std::nullopt;
         return it->second;
     };
-    const auto files = value("files"), code = value("code"), groups = value("groups"), shard = value("shard size");
+    const auto files = value("files"), code = value("code"), groups = value("groups"),
+               shard = value("shard size");
     if (!files || !code || !groups || !shard) return problem("their description is incomplete");
-    if (*code != kCodeName) return problem("they use a code this program does not know (" + *code + ")");
+    if (*code != kCodeName)
+        return problem("they use a code this program does not know (" + *code + ")");
     const auto count = number(*files);
     if (!count || *count < 1 || *count > kMaxRecoveryFiles)
         return problem("their number must be from 1 to " + std::to_string(kMaxRecoveryFiles));
@@ -112,20 +123,20 @@ std::optional<std::string> ReadRecoveryRecord(const std::string& text, const Ser
     // The layout follows from the series and the number of recovery files; a
     // header that says otherwise describes other recovery files.
     if (number(*groups) != read.layout.groups)
-        return problem("their groups do not match the series' " + std::to_string(record.fileLengths.size()) +
-                       " split files");
+        return problem("their groups do not match the series' " +
+                       std::to_string(record.fileLengths.size()) + " split files");
     if (number(*shard) != read.layout.shardSize)
         return problem("their shard size is not the length of the longest split file");
     for (std::int64_t j = 1; j <= *count; ++j) {
         const auto it = lines.hashes.find(j);
         if (it == lines.hashes.end())
-            return problem("it has no checksum line for '" + RecoveryFileName(record.sourceName, static_cast<int>(j)) +
-                           "'");
+            return problem("it has no checksum line for '" +
+                           RecoveryFileName(record.sourceName, static_cast<int>(j)) + "'");
         read.fileHashes.push_back(it->second);
     }
     if (lines.hashes.rbegin()->first > *count)
-        return problem("it lists recovery file " + std::to_string(lines.hashes.rbegin()->first) + " of " +
-                       std::to_string(*count));
+        return problem("it lists recovery file " + std::to_string(lines.hashes.rbegin()->first) +
+                       " of " + std::to_string(*count));
     out = std::move(read);
     return std::nullopt;
 }

@@ -45,7 +45,9 @@ std::string RecoveryRecordText(const RecoveryRecord& record, const std::string& 
 // (or is not a split's checksum file); else the record must be whole and agree
 // with the series' record, or the message why it cannot be used is returned,
 // naming `fileName`.
-std::optional<std::string> ReadRecoveryRecord(const std::string& text, const SeriesChecksums& series,
-                                              const std::string& fileName, std::optional<RecoveryRecord>& out);
+std::optional<std::string> ReadRecoveryRecord(const std::string& text,
+                                              const SeriesChecksums& series,
+                                              const std::string& fileName,
+                                              std::optional<RecoveryRecord>& out);
 
 } // namespace kestrova

@@ -28,23 +28,26 @@ Bytes randomShard(std::size_t n, std::uint32_t seed) {
 
 std::vector<unsigned char*> pointers(std::vector<Bytes>& buffers) {
     std::vector<unsigned char*> out;
-    for (Bytes& b : buffers) out.push_back(b.data());
+    for (Bytes& b : buffers)
+        out.push_back(b.data());
     return out;
 }
 
 // The recovery shards of `data`, each as long as the longest data shard, the data
 // shards added in pieces of `piece` bytes in the order given.
-std::vector<Bytes> encode(const ErasureCode& code, const std::vector<Bytes>& data, std::size_t piece,
-                          const std::vector<int>& order) {
+std::vector<Bytes> encode(const ErasureCode& code, const std::vector<Bytes>& data,
+                          std::size_t piece, const std::vector<int>& order) {
     std::size_t longest = 0;
-    for (const Bytes& d : data) longest = std::max(longest, d.size());
+    for (const Bytes& d : data)
+        longest = std::max(longest, d.size());
     std::vector<Bytes> recovery(static_cast<std::size_t>(code.recoveryShards()), Bytes(longest, 0));
     for (std::size_t offset = 0; offset < longest; offset += piece) {
         for (const int i : order) {
             const Bytes& shard = data[static_cast<std::size_t>(i)];
             if (offset >= shard.size()) continue;
             std::vector<unsigned char*> out;
-            for (Bytes& r : recovery) out.push_back(r.data() + offset);
+            for (Bytes& r : recovery)
+                out.push_back(r.data() + offset);
             code.Add(i, shard.data() + offset, std::min(piece, shard.size() - offset), out.data());
         }
     }
@@ -52,19 +55,22 @@ std::vector<Bytes> encode(const ErasureCode& code, const std::vector<Bytes>& dat
 }
 
 // The lost data shards rebuilt from the others and the recovery shards.
-std::vector<Bytes> decode(const ErasureCode& code, const std::vector<Bytes>& data, const std::vector<Bytes>& recovery,
-                          const std::vector<int>& lost, const std::vector<int>& unusable) {
+std::vector<Bytes> decode(const ErasureCode& code, const std::vector<Bytes>& data,
+                          const std::vector<Bytes>& recovery, const std::vector<int>& lost,
+                          const std::vector<int>& unusable) {
     const ErasureDecoder decoder(code, lost, unusable);
     const std::size_t longest = recovery.front().size();
     std::vector<Bytes> rebuilt(lost.size(), Bytes(longest, 0));
     auto out = pointers(rebuilt);
     for (std::size_t s = 0; s < decoder.sources().size(); ++s) {
         const int shard = decoder.sources()[s];
-        EXPECT_TRUE(std::find(lost.begin(), lost.end(), shard) == lost.end()) << "read lost shard " << shard;
+        EXPECT_TRUE(std::find(lost.begin(), lost.end(), shard) == lost.end())
+            << "read lost shard " << shard;
         EXPECT_TRUE(std::find(unusable.begin(), unusable.end(), shard) == unusable.end())
             << "read unusable shard " << shard;
-        const Bytes& bytes = shard < code.dataShards() ? data[static_cast<std::size_t>(shard)]
-                                                       : recovery[static_cast<std::size_t>(shard - code.dataShards())];
+        const Bytes& bytes = shard < code.dataShards()
+                                 ? data[static_cast<std::size_t>(shard)]
+                                 : recovery[static_cast<std::size_t>(shard - code.dataShards())];
         decoder.Add(s, bytes.data(), bytes.size(), out.data());
     }
     return rebuilt;
@@ -104,7 +110,8 @@ TEST_P(ErasureCodeRoundTrip, EveryChoiceOfLostShardsIsRebuilt) {
     for (std::size_t i = 0; i < row.lengths.size(); ++i)
         data.push_back(randomShard(row.lengths[i], static_cast<std::uint32_t>(i + 7)));
     std::vector<int> order(static_cast<std::size_t>(k));
-    for (int i = 0; i < k; ++i) order[static_cast<std::size_t>(i)] = i;
+    for (int i = 0; i < k; ++i)
+        order[static_cast<std::size_t>(i)] = i;
     const auto recovery = encode(code, data, 1 << 20, order);
 
     for (int lostCount = 1; lostCount <= std::min(k, row.recoveryShards); ++lostCount) {
@@ -113,7 +120,8 @@ TEST_P(ErasureCodeRoundTrip, EveryChoiceOfLostShardsIsRebuilt) {
             for (std::size_t d = 0; d < lost.size(); ++d) {
                 Bytes expected = data[static_cast<std::size_t>(lost[d])];
                 expected.resize(recovery.front().size(), 0);
-                ASSERT_EQ(rebuilt[d], expected) << "shard " << lost[d] << " of " << lostCount << " lost";
+                ASSERT_EQ(rebuilt[d], expected)
+                    << "shard " << lost[d] << " of " << lostCount << " lost";
             }
         }
     }
@@ -121,7 +129,8 @@ TEST_P(ErasureCodeRoundTrip, EveryChoiceOfLostShardsIsRebuilt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Codes, ErasureCodeRoundTrip,
-    ::testing::Values(CodeRow{"OneShardOneRecovery", {1000}, 1}, CodeRow{"FiveEqualOneRecovery", {64, 64, 64, 64, 64}, 1},
+    ::testing::Values(CodeRow{"OneShardOneRecovery", {1000}, 1},
+                      CodeRow{"FiveEqualOneRecovery", {64, 64, 64, 64, 64}, 1},
                       CodeRow{"FiveEqualTwoRecovery", {4096, 4096, 4096, 4096, 4096}, 2},
                       CodeRow{"ShortestLastTwoRecovery", {5000, 5000, 5000, 1234}, 2},
                       CodeRow{"ShortestFirstAndEmptyThreeRecovery", {3, 700, 0, 700, 699, 1}, 3},
@@ -133,7 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ErasureCode, PiecesInAnyOrderGiveTheSameRecoveryShards) {
     const ErasureCode code(4, 3);
     std::vector<Bytes> data;
-    for (std::uint32_t i = 0; i < 4; ++i) data.push_back(randomShard(10000 - 1000 * i, i + 1));
+    for (std::uint32_t i = 0; i < 4; ++i)
+        data.push_back(randomShard(10000 - 1000 * i, i + 1));
     const auto whole = encode(code, data, 1 << 20, {0, 1, 2, 3});
     EXPECT_EQ(encode(code, data, 333, {3, 1, 0, 2}), whole);
     EXPECT_EQ(encode(code, data, 64, {2, 3, 1, 0}), whole);
@@ -148,18 +158,22 @@ TEST(ErasureCode, LargestCodesRebuildTheirLostShards) {
     for (const auto& [k, m] : {std::pair{254, 1}, std::pair{239, 16}}) {
         const ErasureCode code(k, m);
         std::vector<Bytes> data;
-        for (int i = 0; i < k; ++i) data.push_back(randomShard(96, static_cast<std::uint32_t>(i + 100)));
+        for (int i = 0; i < k; ++i)
+            data.push_back(randomShard(96, static_cast<std::uint32_t>(i + 100)));
         std::vector<int> order(static_cast<std::size_t>(k));
-        for (int i = 0; i < k; ++i) order[static_cast<std::size_t>(i)] = k - 1 - i;
+        for (int i = 0; i < k; ++i)
+            order[static_cast<std::size_t>(i)] = k - 1 - i;
         const auto recovery = encode(code, data, 1 << 20, order);
         std::vector<int> lost{0, k - 1};
-        for (int i = 1; static_cast<int>(lost.size()) < m; ++i) lost.push_back(i * 13 % (k - 1));
+        for (int i = 1; static_cast<int>(lost.size()) < m; ++i)
+            lost.push_back(i * 13 % (k - 1));
         std::sort(lost.begin(), lost.end());
         lost.erase(std::unique(lost.begin(), lost.end()), lost.end());
         lost.resize(std::min<std::size_t>(lost.size(), static_cast<std::size_t>(m)));
         const auto rebuilt = decode(code, data, recovery, lost, {});
         for (std::size_t d = 0; d < lost.size(); ++d)
-            EXPECT_EQ(rebuilt[d], data[static_cast<std::size_t>(lost[d])]) << k << "+" << m << " shard " << lost[d];
+            EXPECT_EQ(rebuilt[d], data[static_cast<std::size_t>(lost[d])])
+                << k << "+" << m << " shard " << lost[d];
     }
 }
 
@@ -167,7 +181,8 @@ TEST(ErasureCode, LargestCodesRebuildTheirLostShards) {
 TEST(ErasureCode, UnusableRecoveryShardsArePassedOver) {
     const ErasureCode code(5, 3);
     std::vector<Bytes> data;
-    for (std::uint32_t i = 0; i < 5; ++i) data.push_back(randomShard(500, i + 40));
+    for (std::uint32_t i = 0; i < 5; ++i)
+        data.push_back(randomShard(500, i + 40));
     const auto recovery = encode(code, data, 1 << 20, {0, 1, 2, 3, 4});
     for (const int bad : {5, 6, 7}) {
         const auto rebuilt = decode(code, data, recovery, {1, 4}, {bad});

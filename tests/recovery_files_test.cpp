@@ -57,7 +57,7 @@ std::vector<std::vector<std::int64_t>> choices(std::int64_t n, int count) {
 } // namespace
 
 class RecoveryFilesTest : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
     SeriesNaming naming{dir.file("movie.avi"), Numbering::FourDigits, 0};
     std::string tag = SeriesTag(naming.base());
@@ -87,9 +87,11 @@ protected:
         written.sourceHash = sha256(all);
         WriteFile(dir.file("source"), all);
         const auto layout = std::get<RecoveryLayout>(PlanRecovery(written.fileLengths, n));
-        const auto rec = WriteRecoveryFiles(naming, layout, written.fileLengths, SplitFileSources(naming), tag);
+        const auto rec =
+            WriteRecoveryFiles(naming, layout, written.fileLengths, SplitFileSources(naming), tag);
         ASSERT_TRUE(rec);
-        const std::string text = ChecksumFileText(written) + RecoveryRecordText(*rec, written.sourceName);
+        const std::string text =
+            ChecksumFileText(written) + RecoveryRecordText(*rec, written.sourceName);
         WriteFile(dir.file("movie.avi.sha256"), text);
 
         SeriesChecksums checks;
@@ -99,7 +101,8 @@ protected:
         ASSERT_TRUE(checks.record && read);
         record = *checks.record;
         recovery = *read;
-        for (int j = 1; j <= n; ++j) ASSERT_EQ(FileLength(recoveryFile(j)), layout.RecoveryFileLength());
+        for (int j = 1; j <= n; ++j)
+            ASSERT_EQ(FileLength(recoveryFile(j)), layout.RecoveryFileLength());
     }
 
     void damage(std::int64_t i, Damage how) {
@@ -110,12 +113,16 @@ protected:
             std::filesystem::remove(path);
             return;
         case Damage::Flipped:
-            if (bytes.empty()) bytes = "x"; // an empty split file can only be damaged by growing
-            else bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x40);
+            if (bytes.empty())
+                bytes = "x"; // an empty split file can only be damaged by growing
+            else
+                bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x40);
             break;
         case Damage::Shorter:
-            if (bytes.empty()) bytes = "x";
-            else bytes.pop_back();
+            if (bytes.empty())
+                bytes = "x";
+            else
+                bytes.pop_back();
             break;
         case Damage::Longer:
             bytes += "tail";
@@ -133,13 +140,15 @@ protected:
     // Every split file holds its bytes again.
     void expectWhole(const std::string& when) {
         for (std::size_t i = 0; i < contents.size(); ++i)
-            ASSERT_EQ(ReadFile(part(static_cast<std::int64_t>(i))), contents[i]) << "split file " << i << " " << when;
+            ASSERT_EQ(ReadFile(part(static_cast<std::int64_t>(i))), contents[i])
+                << "split file " << i << " " << when;
     }
 
     // The folder's names and each file's bytes.
     std::map<std::string, std::string> folder() const {
         std::map<std::string, std::string> out;
-        for (const std::string& name : ListFolder(dir.path())) out[name] = ReadFile(dir.file(name));
+        for (const std::string& name : ListFolder(dir.path()))
+            out[name] = ReadFile(dir.file(name));
         return out;
     }
 };
@@ -150,7 +159,8 @@ struct SeriesRow {
     int n;
 };
 
-class EveryChoiceRebuilt : public RecoveryFilesTest, public ::testing::WithParamInterface<SeriesRow> {};
+class EveryChoiceRebuilt : public RecoveryFilesTest,
+                           public ::testing::WithParamInterface<SeriesRow> {};
 
 // For every choice of N split files (the first, the last and shortest, and all
 // between) each damaged in one of the ways a copy goes wrong, the split files come
@@ -166,24 +176,30 @@ TEST_P(EveryChoiceRebuilt, ByteForByteWithTheDamagedOnesKept) {
             const auto how = static_cast<Damage>((round + static_cast<int>(c)) % 4);
             damage(chosen[c], how);
             what += std::to_string(chosen[c]) + " " + damageName(how) + "; ";
-            if (how != Damage::Missing) damagedBytes[EntryName(part(chosen[c])) + ".damaged"] = ReadFile(part(chosen[c]));
+            if (how != Damage::Missing)
+                damagedBytes[EntryName(part(chosen[c])) + ".damaged"] = ReadFile(part(chosen[c]));
         }
         ++round;
         auto result = rebuild();
         ASSERT_TRUE(result.files) << what << result.refusal;
         ASSERT_EQ(result.files->files().size(), chosen.size()) << what;
         for (const auto& rebuilt : result.files->files())
-            EXPECT_EQ(ReadFile(rebuilt.path), contents[static_cast<std::size_t>(rebuilt.position)]) << what;
+            EXPECT_EQ(ReadFile(rebuilt.path), contents[static_cast<std::size_t>(rebuilt.position)])
+                << what;
         const auto placed = result.files->PutInPlace(naming);
         expectWhole(what);
         // Nothing else in the folder: the damaged files as .damaged, no temporary file.
         auto expected = before;
-        for (const auto& [name, bytes] : damagedBytes) expected[name] = bytes;
+        for (const auto& [name, bytes] : damagedBytes)
+            expected[name] = bytes;
         ASSERT_EQ(folder(), expected) << what;
         ASSERT_EQ(placed.size(), chosen.size()) << what;
         for (const auto& p : placed)
-            EXPECT_EQ(p.keptAs.empty(), !damagedBytes.count(EntryName(part(p.position)) + ".damaged")) << what;
-        for (const auto& [name, bytes] : damagedBytes) std::filesystem::remove(dir.file(name));
+            EXPECT_EQ(p.keptAs.empty(),
+                      !damagedBytes.count(EntryName(part(p.position)) + ".damaged"))
+                << what;
+        for (const auto& [name, bytes] : damagedBytes)
+            std::filesystem::remove(dir.file(name));
     }
 }
 
@@ -202,11 +218,15 @@ TEST_F(RecoveryFilesTest, WrittenFromTheSourceTheyAreTheSame) {
     makeSeries({1500000, 1500000, 1500000, 200}, 2);
     const std::string first = ReadFile(recoveryFile(1)), second = ReadFile(recoveryFile(2));
     std::vector<std::int64_t> starts{0};
-    for (const auto length : record.fileLengths) starts.push_back(starts.back() + length);
+    for (const auto length : record.fileLengths)
+        starts.push_back(starts.back() + length);
     const std::string source = dir.file("source");
-    const auto again = WriteRecoveryFiles(naming, recovery.layout, record.fileLengths,
-                                          [&](std::int64_t i) { return ShardSource{source, starts[static_cast<std::size_t>(i)]}; },
-                                          tag);
+    const auto again = WriteRecoveryFiles(
+        naming, recovery.layout, record.fileLengths,
+        [&](std::int64_t i) {
+            return ShardSource{source, starts[static_cast<std::size_t>(i)]};
+        },
+        tag);
     ASSERT_TRUE(again);
     EXPECT_EQ(again->fileHashes, recovery.fileHashes);
     EXPECT_EQ(ReadFile(recoveryFile(1)), first);
@@ -228,7 +248,8 @@ class TooMuchDamage : public RecoveryFilesTest, public ::testing::WithParamInter
 // written, renamed or deleted.
 TEST_P(TooMuchDamage, IsRefusedWithNothingWritten) {
     makeSeries({3000, 3000, 3000, 3000, 1700}, GetParam().n);
-    for (const std::int64_t i : GetParam().damaged) damage(i, i % 2 ? Damage::Missing : Damage::Flipped);
+    for (const std::int64_t i : GetParam().damaged)
+        damage(i, i % 2 ? Damage::Missing : Damage::Flipped);
     const auto before = folder();
     auto result = rebuild();
     EXPECT_FALSE(result.files);
@@ -239,12 +260,18 @@ TEST_P(TooMuchDamage, IsRefusedWithNothingWritten) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, TooMuchDamage,
-    ::testing::Values(TooManyRow{"TwoOfOne", 1, {0, 4},
-                                 "2 split files are missing or damaged ('movie.avi.0000' and 'movie.avi.0004'), and the "
-                                 "recovery file rebuilds only one."},
-                      TooManyRow{"ThreeOfTwo", 2, {0, 1, 4},
-                                 "3 split files are missing or damaged ('movie.avi.0000', 'movie.avi.0001' and "
-                                 "'movie.avi.0004'), and the 2 recovery files rebuild at most 2."}),
+    ::testing::Values(
+        TooManyRow{
+            "TwoOfOne",
+            1,
+            {0, 4},
+            "2 split files are missing or damaged ('movie.avi.0000' and 'movie.avi.0004'), and the "
+            "recovery file rebuilds only one."},
+        TooManyRow{"ThreeOfTwo",
+                   2,
+                   {0, 1, 4},
+                   "3 split files are missing or damaged ('movie.avi.0000', 'movie.avi.0001' and "
+                   "'movie.avi.0004'), and the 2 recovery files rebuild at most 2."}),
     RowName());
 
 // A recovery file whose own SHA-256 fails, that is shorter or missing, is never
@@ -259,12 +286,15 @@ TEST_F(RecoveryFilesTest, DamagedRecoveryFilesAreNotUsed) {
     };
     std::string flipped = good;
     flipped[10] = static_cast<char>(flipped[10] ^ 1);
-    for (const Case& c : {Case{"flipped", flipped, "'movie.avi.recovery1' is damaged: it fails its SHA-256 check."},
-                          Case{"shorter", good.substr(1),
-                               "'movie.avi.recovery1' has the wrong length (2999 bytes, listed 3000)."},
-                          Case{"missing", "", "'movie.avi.recovery1' is missing."}}) {
-        if (c.bytes.empty()) std::filesystem::remove(recoveryFile(1));
-        else WriteFile(recoveryFile(1), c.bytes);
+    for (const Case& c :
+         {Case{"flipped", flipped, "'movie.avi.recovery1' is damaged: it fails its SHA-256 check."},
+          Case{"shorter", good.substr(1),
+               "'movie.avi.recovery1' has the wrong length (2999 bytes, listed 3000)."},
+          Case{"missing", "", "'movie.avi.recovery1' is missing."}}) {
+        if (c.bytes.empty())
+            std::filesystem::remove(recoveryFile(1));
+        else
+            WriteFile(recoveryFile(1), c.bytes);
         const auto check = CheckRecoveryFiles(naming, recovery);
         EXPECT_EQ(check.usable, (std::vector<bool>{false, true})) << c.name;
         EXPECT_EQ(check.problems, std::vector<std::string>{c.problem}) << c.name;
@@ -275,9 +305,11 @@ TEST_F(RecoveryFilesTest, DamagedRecoveryFilesAreNotUsed) {
         const auto before = folder();
         auto refused = rebuild();
         EXPECT_FALSE(refused.files) << c.name;
-        EXPECT_EQ(refused.refusal, "2 split files are missing or damaged ('movie.avi.0001' and 'movie.avi.0003'), and "
-                                   "only 1 of the 2 recovery files can be used, which rebuild at most 1. " +
-                                       c.problem)
+        EXPECT_EQ(
+            refused.refusal,
+            "2 split files are missing or damaged ('movie.avi.0001' and 'movie.avi.0003'), and "
+            "only 1 of the 2 recovery files can be used, which rebuild at most 1. " +
+                c.problem)
             << c.name;
         EXPECT_EQ(folder(), before) << c.name;
 
@@ -299,10 +331,12 @@ TEST_F(RecoveryFilesTest, ARebuiltFileIsNeverOfferedUnchecked) {
     damage(0, Damage::Missing);
     damage(2, Damage::Flipped);
     const auto before = folder();
-    auto result = RebuildSplitFiles(naming, record, recovery, CheckRecoveryFiles(naming, recovery), {}, tag);
+    auto result =
+        RebuildSplitFiles(naming, record, recovery, CheckRecoveryFiles(naming, recovery), {}, tag);
     EXPECT_FALSE(result.files);
-    EXPECT_EQ(result.refusal, "'movie.avi.0000' as rebuilt from the recovery files does not match its SHA-256: "
-                              "another of the files it was rebuilt from is damaged too.");
+    EXPECT_EQ(result.refusal,
+              "'movie.avi.0000' as rebuilt from the recovery files does not match its SHA-256: "
+              "another of the files it was rebuilt from is damaged too.");
     EXPECT_EQ(folder(), before);
 }
 
@@ -317,9 +351,10 @@ TEST_F(RecoveryFilesTest, SeriesLongerThanOneCodeIsRebuiltGroupByGroup) {
     EXPECT_EQ(FileLength(recoveryFile(1)), 3 * 40);
 
     for (const std::vector<std::int64_t>& chosen :
-         {std::vector<std::int64_t>{300, 301, 302, 303, 304, 305}, std::vector<std::int64_t>{0, 599, 1, 598, 2, 597},
-          std::vector<std::int64_t>{0, 3}}) {
-        for (const std::int64_t i : chosen) damage(i, i % 3 ? Damage::Missing : Damage::Shorter);
+         {std::vector<std::int64_t>{300, 301, 302, 303, 304, 305},
+          std::vector<std::int64_t>{0, 599, 1, 598, 2, 597}, std::vector<std::int64_t>{0, 3}}) {
+        for (const std::int64_t i : chosen)
+            damage(i, i % 3 ? Damage::Missing : Damage::Shorter);
         auto result = rebuild();
         ASSERT_TRUE(result.files) << result.refusal;
         EXPECT_EQ(result.files->files().size(), chosen.size());
@@ -329,14 +364,16 @@ TEST_F(RecoveryFilesTest, SeriesLongerThanOneCodeIsRebuiltGroupByGroup) {
             if (name.ends_with(".damaged")) std::filesystem::remove(dir.file(name));
     }
 
-    for (const std::int64_t i : {1, 4, 598}) damage(i, Damage::Missing);
+    for (const std::int64_t i : {1, 4, 598})
+        damage(i, Damage::Missing);
     const auto before = folder();
     auto refused = rebuild();
     EXPECT_FALSE(refused.files);
-    EXPECT_EQ(refused.refusal,
-              "3 split files that share their recovery data (one in every 3, from 'movie.avi.0001') are missing or "
-              "damaged ('movie.avi.0001', 'movie.avi.0004' and 'movie.avi.0598'), and the 2 recovery files rebuild at "
-              "most 2.");
+    EXPECT_EQ(refused.refusal, "3 split files that share their recovery data (one in every 3, from "
+                               "'movie.avi.0001') are missing or "
+                               "damaged ('movie.avi.0001', 'movie.avi.0004' and 'movie.avi.0598'), "
+                               "and the 2 recovery files rebuild at "
+                               "most 2.");
     EXPECT_EQ(folder(), before);
 }
 
@@ -348,12 +385,13 @@ TEST_F(RecoveryFilesTest, StoppedLeavesNothing) {
     const auto before = folder();
     int calls = 0;
     const auto stopSecond = [&] { return ++calls == 2; };
-    EXPECT_FALSE(WriteRecoveryFiles(naming, recovery.layout, record.fileLengths, SplitFileSources(naming), tag,
-                                    stopSecond));
+    EXPECT_FALSE(WriteRecoveryFiles(naming, recovery.layout, record.fileLengths,
+                                    SplitFileSources(naming), tag, stopSecond));
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(folder(), before);
 
-    ASSERT_TRUE(WriteRecoveryFiles(naming, recovery.layout, record.fileLengths, SplitFileSources(naming), tag));
+    ASSERT_TRUE(WriteRecoveryFiles(naming, recovery.layout, record.fileLengths,
+                                   SplitFileSources(naming), tag));
     damage(0, Damage::Missing);
     const auto damaged = folder();
     calls = 0;
@@ -369,7 +407,8 @@ TEST_F(RecoveryFilesTest, ASourceCutShortFailsWithNothingLeft) {
     std::filesystem::remove(recoveryFile(1));
     std::filesystem::resize_file(part(1), 4000);
     const auto before = folder();
-    EXPECT_THROW(WriteRecoveryFiles(naming, recovery.layout, record.fileLengths, SplitFileSources(naming), tag),
+    EXPECT_THROW(WriteRecoveryFiles(naming, recovery.layout, record.fileLengths,
+                                    SplitFileSources(naming), tag),
                  FileEndedEarly);
     EXPECT_EQ(folder(), before);
 }

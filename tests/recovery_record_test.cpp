@@ -23,7 +23,9 @@ using namespace kestrova::testing;
 
 namespace {
 
-std::string hash(char c) { return std::string(64, c); }
+std::string hash(char c) {
+    return std::string(64, c);
+}
 
 SeriesRecord series(const std::vector<std::int64_t>& lengths) {
     SeriesRecord record;
@@ -41,7 +43,8 @@ SeriesRecord series(const std::vector<std::int64_t>& lengths) {
 RecoveryRecord recovery(const SeriesRecord& record, int n) {
     RecoveryRecord out;
     out.layout = std::get<RecoveryLayout>(PlanRecovery(record.fileLengths, n));
-    for (int j = 0; j < n; ++j) out.fileHashes.push_back(hash("abcdef0123456789"[j]));
+    for (int j = 0; j < n; ++j)
+        out.fileHashes.push_back(hash("abcdef0123456789"[j]));
     return out;
 }
 
@@ -69,9 +72,11 @@ TEST(RecoveryLayout, GroupsKeepEachCodeWithinTheLimit) {
         int n;
         std::int64_t groups;
     };
-    for (const Case c : {Case{1, 1, 1}, Case{254, 1, 1}, Case{255, 1, 2}, Case{239, 16, 1}, Case{240, 16, 2},
-                         Case{600, 2, 3}, Case{10000, 16, 42}, Case{10000, 1, 40}}) {
-        const auto planned = PlanRecovery(std::vector<std::int64_t>(static_cast<std::size_t>(c.files), 10), c.n);
+    for (const Case c :
+         {Case{1, 1, 1}, Case{254, 1, 1}, Case{255, 1, 2}, Case{239, 16, 1}, Case{240, 16, 2},
+          Case{600, 2, 3}, Case{10000, 16, 42}, Case{10000, 1, 40}}) {
+        const auto planned =
+            PlanRecovery(std::vector<std::int64_t>(static_cast<std::size_t>(c.files), 10), c.n);
         ASSERT_TRUE(std::holds_alternative<RecoveryLayout>(planned)) << c.files << " files";
         const auto& layout = std::get<RecoveryLayout>(planned);
         EXPECT_EQ(layout.groups, c.groups) << c.files << " files, " << c.n << " recovery files";
@@ -98,14 +103,17 @@ TEST(RecoveryLayout, ShardSizeIsTheLongestSplitFile) {
 }
 
 TEST(RecoveryLayout, ImpossibleLayoutsAreRefusedWithAMessage) {
-    EXPECT_EQ(std::get<std::string>(PlanRecovery({10}, 0)), "The number of recovery files must be from 1 to 16.");
-    EXPECT_EQ(std::get<std::string>(PlanRecovery({10}, 17)), "The number of recovery files must be from 1 to 16.");
+    EXPECT_EQ(std::get<std::string>(PlanRecovery({10}, 0)),
+              "The number of recovery files must be from 1 to 16.");
+    EXPECT_EQ(std::get<std::string>(PlanRecovery({10}, 17)),
+              "The number of recovery files must be from 1 to 16.");
     EXPECT_TRUE(std::holds_alternative<std::string>(PlanRecovery({}, 1)));
     EXPECT_TRUE(std::holds_alternative<std::string>(PlanRecovery({10, -1}, 1)));
     // 300 split files make two groups: a shard size of half the largest number overflows.
     std::vector<std::int64_t> huge(300, 1);
     huge[0] = std::numeric_limits<std::int64_t>::max() / 2 + 1;
-    EXPECT_EQ(std::get<std::string>(PlanRecovery(huge, 1)), "The recovery files would be too large.");
+    EXPECT_EQ(std::get<std::string>(PlanRecovery(huge, 1)),
+              "The recovery files would be too large.");
 }
 
 TEST(RecoveryNames, AreNeverTakenForSplitFiles) {
@@ -115,14 +123,16 @@ TEST(RecoveryNames, AreNeverTakenForSplitFiles) {
         const std::string name = RecoveryFileName(naming.base(), j);
         EXPECT_EQ(name, dir.file("movie.avi.recovery" + std::to_string(j)));
         EXPECT_FALSE(naming.PositionOf(EntryName(name)));
-        EXPECT_FALSE(SeriesNaming(naming.base(), Numbering::ThreeDigits, 1).PositionOf(EntryName(name)));
+        EXPECT_FALSE(
+            SeriesNaming(naming.base(), Numbering::ThreeDigits, 1).PositionOf(EntryName(name)));
         EXPECT_TRUE(std::holds_alternative<std::string>(RecogniseSeries(name))) << name;
         EXPECT_FALSE(ProposedJoinedPath(name));
     }
     // As the shell expands `cat movie.avi.0*`.
     WriteFile(naming.FileName(0), "a");
     WriteFile(RecoveryFileName(naming.base(), 1), "b");
-    const std::string command = "cd '" + dir.path() + "' && test \"$(echo movie.avi.0*)\" = movie.avi.0000";
+    const std::string command =
+        "cd '" + dir.path() + "' && test \"$(echo movie.avi.0*)\" = movie.avi.0000";
     EXPECT_EQ(std::system(command.c_str()), 0);
 }
 
@@ -157,7 +167,8 @@ TEST_P(RecoveryRecordRoundTrip, ReadsBackAsWrittenAndLeavesTheSeriesAsItWas) {
 
     // Saved by an editor on another system.
     std::string edited = "\xEF\xBB\xBF";
-    for (const char c : text) edited += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    for (const char c : text)
+        edited += c == '\n' ? std::string("\r\n") : std::string(1, c);
     std::optional<RecoveryRecord> again;
     ASSERT_EQ(readBoth(edited, again), "");
     ASSERT_TRUE(again);
@@ -169,12 +180,13 @@ TEST_P(RecoveryRecordRoundTrip, ReadsBackAsWrittenAndLeavesTheSeriesAsItWas) {
     EXPECT_FALSE(none);
 }
 
-INSTANTIATE_TEST_SUITE_P(Series, RecoveryRecordRoundTrip,
-                         ::testing::Values(RoundTripRow{"OneFileOneRecovery", {5}, 1},
-                                           RoundTripRow{"ShortLastTwoRecovery", {100, 100, 100, 7}, 2},
-                                           RoundTripRow{"SixteenRecovery", {1, 2, 3}, 16},
-                                           RoundTripRow{"ThreeGroups", std::vector<std::int64_t>(600, 9), 2}),
-                         RowName());
+INSTANTIATE_TEST_SUITE_P(
+    Series, RecoveryRecordRoundTrip,
+    ::testing::Values(RoundTripRow{"OneFileOneRecovery", {5}, 1},
+                      RoundTripRow{"ShortLastTwoRecovery", {100, 100, 100, 7}, 2},
+                      RoundTripRow{"SixteenRecovery", {1, 2, 3}, 16},
+                      RoundTripRow{"ThreeGroups", std::vector<std::int64_t>(600, 9), 2}),
+    RowName());
 
 TEST(RecoveryRecord, SplitFilesAndRecoveryFilesPassSha256sum) {
     TempDir dir;
@@ -189,7 +201,8 @@ TEST(RecoveryRecord, SplitFilesAndRecoveryFilesPassSha256sum) {
     WriteFile(dir.file("movie.avi.recovery1"), "xyz");
     const auto digestOf = [&](const std::string& name) {
         const std::string out = dir.file("digest");
-        const std::string command = "sha256sum '" + dir.file(name) + "' | cut -c1-64 > '" + out + "'";
+        const std::string command =
+            "sha256sum '" + dir.file(name) + "' | cut -c1-64 > '" + out + "'";
         EXPECT_EQ(std::system(command.c_str()), 0);
         return ReadFile(out).substr(0, 64);
     };
@@ -198,7 +211,8 @@ TEST(RecoveryRecord, SplitFilesAndRecoveryFilesPassSha256sum) {
     RecoveryRecord rec;
     rec.layout = std::get<RecoveryLayout>(PlanRecovery(record.fileLengths, 1));
     rec.fileHashes = {digestOf("movie.avi.recovery1")};
-    WriteFile(dir.file("movie.avi.sha256"), ChecksumFileText(record) + RecoveryRecordText(rec, "movie.avi"));
+    WriteFile(dir.file("movie.avi.sha256"),
+              ChecksumFileText(record) + RecoveryRecordText(rec, "movie.avi"));
     const std::string check = "cd '" + dir.path() + "' && sha256sum -c movie.avi.sha256 > out 2>&1";
     EXPECT_EQ(std::system(check.c_str()), 0) << ReadFile(dir.file("out"));
     EXPECT_NE(ReadFile(dir.file("out")).find("movie.avi.recovery1: OK"), std::string::npos);
@@ -221,22 +235,29 @@ class RecoveryRecordRefused : public ::testing::TestWithParam<LieRow> {};
 // refused with a message, never read as a smaller or different record.
 TEST_P(RecoveryRecordRefused, NamesWhyItCannotBeUsed) {
     const SeriesRecord record = series({100, 100, 100, 60});
-    std::string text = ChecksumFileText(record) + RecoveryRecordText(recovery(record, 2), record.sourceName);
-    if (GetParam().from.empty()) text += GetParam().to;
-    else replace(text, GetParam().from, GetParam().to);
+    std::string text =
+        ChecksumFileText(record) + RecoveryRecordText(recovery(record, 2), record.sourceName);
+    if (GetParam().from.empty())
+        text += GetParam().to;
+    else
+        replace(text, GetParam().from, GetParam().to);
     std::optional<RecoveryRecord> read;
-    EXPECT_EQ(readBoth(text, read), "The recovery files in 'movie.avi.sha256' can not be used: " + GetParam().why);
+    EXPECT_EQ(readBoth(text, read),
+              "The recovery files in 'movie.avi.sha256' can not be used: " + GetParam().why);
     EXPECT_FALSE(read);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Lies, RecoveryRecordRefused,
     ::testing::Values(
-        LieRow{"NoneAtAll", "# recovery files: 2", "# recovery files: 0", "their number must be from 1 to 16."},
-        LieRow{"TooMany", "# recovery files: 2", "# recovery files: 17", "their number must be from 1 to 16."},
+        LieRow{"NoneAtAll", "# recovery files: 2", "# recovery files: 0",
+               "their number must be from 1 to 16."},
+        LieRow{"TooMany", "# recovery files: 2", "# recovery files: 17",
+               "their number must be from 1 to 16."},
         LieRow{"Overflowing", "# recovery files: 2", "# recovery files: 99999999999999999999999",
                "their number must be from 1 to 16."},
-        LieRow{"Negative", "# recovery files: 2", "# recovery files: -2", "their number must be from 1 to 16."},
+        LieRow{"Negative", "# recovery files: 2", "# recovery files: -2",
+               "their number must be from 1 to 16."},
         LieRow{"MoreFilesThanLines", "# recovery files: 2", "# recovery files: 3",
                "it has no checksum line for 'movie.avi.recovery3'."},
         LieRow{"FewerFilesThanLines", "# recovery files: 2", "# recovery files: 1",
@@ -249,16 +270,19 @@ INSTANTIATE_TEST_SUITE_P(
                "their shard size is not the length of the longest split file."},
         LieRow{"LargerShards", "# recovery shard size: 100", "# recovery shard size: 1000000000000",
                "their shard size is not the length of the longest split file."},
-        LieRow{"NoShardSize", "# recovery shard size: 100\n", "", "their description is incomplete."},
+        LieRow{"NoShardSize", "# recovery shard size: 100\n", "",
+               "their description is incomplete."},
         LieRow{"NoCount", "# recovery files: 2\n", "", "their description is incomplete."},
         LieRow{"OtherCode", "# recovery code: reed-solomon cauchy gf256", "# recovery code: xor",
                "they use a code this program does not know (xor)."},
-        LieRow{"SaidTwice", "", "# recovery files: 2\n", "line 22 gives the recovery files a second time."},
+        LieRow{"SaidTwice", "", "# recovery files: 2\n",
+               "line 22 gives the recovery files a second time."},
         LieRow{"NoValue", "", "# recovery files\n", "line 22 says nothing."},
         LieRow{"ListedTwiceOtherwise", "", std::string(64, 'e') + "  movie.avi.recovery1\n",
                "line 22 lists a recovery file a second time."},
         LieRow{"LinesWithoutHeader",
-               "# recovery files: 2\n# recovery code: reed-solomon cauchy gf256\n# recovery groups: 1\n"
+               "# recovery files: 2\n# recovery code: reed-solomon cauchy gf256\n# recovery "
+               "groups: 1\n"
                "# recovery shard size: 100\n",
                "", "their description is incomplete."}),
     RowName());
@@ -270,13 +294,15 @@ TEST(RecoveryRecord, IsRefusedForASplitThatDidNotComplete) {
     record.fileHashes.clear();
     std::optional<RecoveryRecord> read;
     EXPECT_EQ(readBoth(ChecksumFileText(record) + recoveryText, read),
-              "The recovery files in 'movie.avi.sha256' can not be used: the split that wrote them did not complete.");
+              "The recovery files in 'movie.avi.sha256' can not be used: the split that wrote them "
+              "did not complete.");
 }
 
 // A plain sha256sum file records no recovery files, even one that lists files
 // with their names: there is no layout to read them by.
 TEST(RecoveryRecord, PlainChecksumFilesHaveNone) {
-    const std::string text = hash('1') + "  movie.avi.0000\n" + hash('2') + "  movie.avi.recovery1\n";
+    const std::string text =
+        hash('1') + "  movie.avi.0000\n" + hash('2') + "  movie.avi.recovery1\n";
     std::optional<RecoveryRecord> read;
     EXPECT_EQ(readBoth(text, read), "");
     EXPECT_FALSE(read);

@@ -22,7 +22,7 @@ using namespace kestrova;
 using namespace kestrova::testing;
 
 class RepairCommandTest : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
     TempDir work; // where the program runs and its output is collected
     std::string source = dir.file("movie.avi");
@@ -43,15 +43,18 @@ protected:
         ASSERT_EQ(cli({"split", source, "--size", "70K", "--quiet"}), 0) << result.err;
         std::filesystem::remove(source);
         if (n == 0) return;
-        ASSERT_EQ(cli({"repair", dir.file("movie.avi.sha256"), "--recovery", std::to_string(n)}), 0) << result.err;
+        ASSERT_EQ(cli({"repair", dir.file("movie.avi.sha256"), "--recovery", std::to_string(n)}), 0)
+            << result.err;
         std::string written;
-        for (int j = 1; j <= n; ++j) written += "movie.avi.recovery" + std::to_string(j) + ": written\n";
+        for (int j = 1; j <= n; ++j)
+            written += "movie.avi.recovery" + std::to_string(j) + ": written\n";
         EXPECT_EQ(result.out, written);
     }
 
     std::map<std::string, std::string> folder() const {
         std::map<std::string, std::string> out;
-        for (const std::string& name : ListFolder(dir.path())) out[name] = ReadFile(dir.file(name));
+        for (const std::string& name : ListFolder(dir.path()))
+            out[name] = ReadFile(dir.file(name));
         return out;
     }
 
@@ -85,8 +88,9 @@ TEST_F(RepairCommandTest, RebuildsInPlaceAndTheRepairedSeriesJoins) {
     flip(part(4));
     const std::string damaged = ReadFile(part(4));
     EXPECT_EQ(cli({"repair", part(2)}), 0) << result.err;
-    EXPECT_EQ(result.out, "movie.avi.0000: rebuilt\nmovie.avi.0004: rebuilt, the damaged file kept as '" + part(4) +
-                              ".damaged'\n");
+    EXPECT_EQ(result.out,
+              "movie.avi.0000: rebuilt\nmovie.avi.0004: rebuilt, the damaged file kept as '" +
+                  part(4) + ".damaged'\n");
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(ReadFile(part(4) + ".damaged"), damaged);
 
@@ -105,8 +109,8 @@ TEST_F(RepairCommandTest, ADamagedRecoveryFileIsNotUsedAndSaysSo) {
     std::filesystem::remove(part(3));
     EXPECT_EQ(cli({"repair", dir.file("movie.avi.sha256")}), 0) << result.err;
     EXPECT_EQ(result.out, "movie.avi.0003: rebuilt\n");
-    EXPECT_EQ(result.err,
-              "kestrova-cli: 'movie.avi.recovery1' is damaged: it fails its SHA-256 check. It was not used.\n");
+    EXPECT_EQ(result.err, "kestrova-cli: 'movie.avi.recovery1' is damaged: it fails its SHA-256 "
+                          "check. It was not used.\n");
     EXPECT_EQ(ReadFile(part(3)), bytes.substr(3 * 71680, 71680));
 }
 
@@ -118,8 +122,10 @@ TEST_F(RepairCommandTest, MoreDamageThanRecoveryFilesIsRefusedWithNothingChanged
     const auto before = folder();
     EXPECT_EQ(cli({"repair", dir.file("movie.avi.sha256")}), 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "kestrova-cli: 3 split files are missing or damaged ('movie.avi.0000', 'movie.avi.0002' "
-                          "and 'movie.avi.0004'), and the 2 recovery files rebuild at most 2.\n");
+    EXPECT_EQ(
+        result.err,
+        "kestrova-cli: 3 split files are missing or damaged ('movie.avi.0000', 'movie.avi.0002' "
+        "and 'movie.avi.0004'), and the 2 recovery files rebuild at most 2.\n");
     EXPECT_EQ(folder(), before);
 }
 
@@ -128,8 +134,10 @@ TEST_F(RepairCommandTest, ASeriesWithoutRecoveryFilesCannotBeRepaired) {
     std::filesystem::remove(part(1));
     const auto before = folder();
     EXPECT_EQ(cli({"repair", dir.file("movie.avi.sha256")}), 1);
-    EXPECT_EQ(result.err, "kestrova-cli: 1 split file of 'movie.avi' is missing or damaged, and the series has no "
-                          "recovery files to rebuild it from.\n");
+    EXPECT_EQ(
+        result.err,
+        "kestrova-cli: 1 split file of 'movie.avi' is missing or damaged, and the series has no "
+        "recovery files to rebuild it from.\n");
     EXPECT_EQ(folder(), before);
 }
 
@@ -154,7 +162,9 @@ TEST_F(RepairCommandTest, ImpossibleCountsAreUsageErrors) {
     const auto before = folder();
     for (const std::string count : {"0", "17", "x", "", "-1", "0001"}) {
         EXPECT_EQ(cli({"repair", part(0), "--recovery", count}), 2) << count;
-        EXPECT_TRUE(result.err.starts_with("kestrova-cli: --recovery takes a number of recovery files from 1 to 16")) << result.err;
+        EXPECT_TRUE(result.err.starts_with(
+            "kestrova-cli: --recovery takes a number of recovery files from 1 to 16"))
+            << result.err;
     }
     EXPECT_EQ(folder(), before);
 }

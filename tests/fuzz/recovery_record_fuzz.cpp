@@ -36,11 +36,13 @@ void checkLayout(const RecoveryLayout& layout, const SeriesRecord& series) {
     check(layout.groups >= 1 && layout.groups <= layout.splitFiles);
     std::int64_t members = 0;
     for (std::int64_t g = 0; g < layout.groups; ++g) {
-        check(layout.GroupSize(g) >= 1 && layout.GroupSize(g) + layout.recoveryFiles <= ErasureCode::kMaxShards);
+        check(layout.GroupSize(g) >= 1 &&
+              layout.GroupSize(g) + layout.recoveryFiles <= ErasureCode::kMaxShards);
         members += layout.GroupSize(g);
     }
     check(members == layout.splitFiles);
-    for (const std::int64_t length : series.fileLengths) check(length <= layout.shardSize);
+    for (const std::int64_t length : series.fileLengths)
+        check(length <= layout.shardSize);
     check(layout.shardSize <= std::numeric_limits<std::int64_t>::max() / layout.groups);
 }
 
@@ -60,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(series.record && series.record->complete);
         checkLayout(read->layout, *series.record);
         check(static_cast<int>(read->fileHashes.size()) == read->layout.recoveryFiles);
-        for (const std::string& hash : read->fileHashes) check(isHash(hash));
+        for (const std::string& hash : read->fileHashes)
+            check(isHash(hash));
 
         // Written out again, after the series' own lines, it reads back the same.
         const std::string again =
@@ -69,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(!ReadSeriesChecksums(again, baseName, "f.sha256", seriesAgain));
         std::optional<RecoveryRecord> readAgain;
         check(!ReadRecoveryRecord(again, seriesAgain, "f.sha256", readAgain));
-        check(readAgain && readAgain->layout == read->layout && readAgain->fileHashes == read->fileHashes);
+        check(readAgain && readAgain->layout == read->layout &&
+              readAgain->fileHashes == read->fileHashes);
     }
     return 0;
 }
