@@ -14,6 +14,7 @@
 #include <map>
 #include <set>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kestrova {
@@ -92,6 +93,13 @@ class OpenFiles {
 
 std::string quoted(const std::string& path) {
     return "'" + EntryName(path) + "'";
+}
+
+// True for a regular file (links followed). Asked before opening: opening a FIFO
+// of that name would wait for a writer.
+bool regularFile(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 std::string nameList(const SeriesNaming& naming, const std::vector<std::int64_t>& positions) {
@@ -209,20 +217,22 @@ RecoveryFilesCheck CheckRecoveryFiles(const SeriesNaming& naming, const Recovery
     for (std::size_t j = 0; j < record.fileHashes.size(); ++j) {
         const std::string path = RecoveryFileName(naming.base(), static_cast<int>(j) + 1);
         std::string problem;
-        try {
-            const File file = File::OpenRead(path);
-            const std::int64_t length = file.Length();
-            if (!file.IsRegular())
-                problem = quoted(path) + " is not a file.";
-            else if (length != expected)
-                problem = quoted(path) + " has the wrong length (" + std::to_string(length) +
-                          " bytes, listed " + std::to_string(expected) + ").";
-            else if (DigestOfRange(file, 0, length) != record.fileHashes[j])
-                problem = quoted(path) + " is damaged: it fails its SHA-256 check.";
-        } catch (const FileError& e) {
-            problem = e.code() == ENOENT
-                          ? quoted(path) + " is missing."
-                          : quoted(path) + " can not be read (" + std::strerror(e.code()) + ").";
+        if (!NameTaken(path)) {
+            problem = quoted(path) + " is missing.";
+        } else if (!regularFile(path)) {
+            problem = quoted(path) + " is not a file.";
+        } else {
+            try {
+                const File file = File::OpenRead(path);
+                const std::int64_t length = file.Length();
+                if (length != expected)
+                    problem = quoted(path) + " has the wrong length (" + std::to_string(length) +
+                              " bytes, listed " + std::to_string(expected) + ").";
+                else if (DigestOfRange(file, 0, length) != record.fileHashes[j])
+                    problem = quoted(path) + " is damaged: it fails its SHA-256 check.";
+            } catch (const FileError& e) {
+                problem = quoted(path) + " can not be read (" + std::strerror(e.code()) + ").";
+            }
         }
         check.usable.push_back(problem.empty());
         if (!problem.empty()) check.problems.push_back(problem);
@@ -235,15 +245,18 @@ std::vector<std::int64_t> DamagedSplitFiles(const SeriesNaming& naming, const Se
     std::vector<std::int64_t> damaged;
     for (std::size_t i = 0; i < record.fileLengths.size(); ++i) {
         const auto position = static_cast<std::int64_t>(i);
+        const std::string path = naming.FileName(position);
         bool intact = false;
-        try {
-            const File file = File::OpenRead(naming.FileName(position));
-            intact = file.IsRegular() && file.Length() == record.fileLengths[i] &&
-                     (!checkContents ||
-                      (i < record.fileHashes.size() &&
-                       DigestOfRange(file, 0, record.fileLengths[i]) == record.fileHashes[i]));
-        } catch (const FileError&) {
-            // Missing or unreadable: either way its bytes must come from elsewhere.
+        if (regularFile(path)) {
+            try {
+                const File file = File::OpenRead(path);
+                intact = file.Length() == record.fileLengths[i] &&
+                         (!checkContents ||
+                          (i < record.fileHashes.size() &&
+                           DigestOfRange(file, 0, record.fileLengths[i]) == record.fileHashes[i]));
+            } catch (const FileError&) {
+                // Unreadable: its bytes must come from elsewhere, as a missing one's do.
+            }
         }
         if (!intact) damaged.push_back(position);
     }

@@ -13,13 +13,18 @@
 #include "core/series_naming.h"
 #include "tests/support/row_name.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wait_until.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <filesystem>
+#include <future>
 #include <set>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace kestrova;
@@ -429,4 +434,30 @@ TEST_F(RecoveryFilesTest, AnEarlierDamagedCopyIsNotReplaced) {
     expectWhole("after the repair");
     EXPECT_EQ(ReadFile(part(1) + ".damaged"), "from an earlier repair");
     EXPECT_EQ(ReadFile(part(1) + ".damaged2"), damagedBytes);
+}
+
+// A FIFO where a split file or a recovery file should be is taken for a damaged
+// file, never opened: the reading would wait for a writer.
+TEST_F(RecoveryFilesTest, FifosAreNeverOpened) {
+    makeSeries({3000, 3000, 1700}, 2);
+    std::filesystem::remove(part(1));
+    std::filesystem::remove(recoveryFile(1));
+    ASSERT_EQ(::mkfifo(part(1).c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(recoveryFile(1).c_str(), 0600), 0);
+    auto running = std::async(std::launch::async, [&] { return rebuild(); });
+    if (running.wait_for(kPatience) == std::future_status::timeout) {
+        for (const std::string& fifo : {part(1), recoveryFile(1)}) {
+            const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+        }
+        ADD_FAILURE() << "a FIFO was opened";
+    }
+    auto result = running.get();
+    ASSERT_TRUE(result.files) << result.refusal;
+    EXPECT_EQ(CheckRecoveryFiles(naming, recovery).problems,
+              std::vector<std::string>{"'movie.avi.recovery1' is not a file."});
+    const auto placed = result.files->PutInPlace(naming);
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_EQ(placed[0].keptAs, part(1) + ".damaged");
+    expectWhole("after the FIFO was replaced");
 }
