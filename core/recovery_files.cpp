@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -20,6 +21,10 @@
 namespace kestrova {
 
 namespace {
+
+// How many bytes of each recovery file are written before the disk is asked to
+// start on them.
+constexpr std::int64_t kWritebackBytes = 16 << 20;
 
 // Temporary files being written, each published in its slot while this holds
 // it; deleted when this goes unless kept.
@@ -160,15 +165,17 @@ std::optional<RecoveryRecord> WriteRecoveryFiles(const SeriesNaming& naming,
         throw std::invalid_argument("the layout is not the series'");
     const auto n = static_cast<std::size_t>(layout.recoveryFiles);
     Temporaries temporaries;
-    std::vector<Digest> digests;
-    for (std::size_t j = 0; j < n; ++j) {
+    for (std::size_t j = 0; j < n; ++j)
         temporaries.Create(RecoveryFileName(naming.base(), static_cast<int>(j) + 1), tag);
-        digests.emplace_back();
-    }
+    // Each recovery file is hashed on a thread of its own, from memory, while
+    // the next stripes are read and encoded.
+    std::vector<std::unique_ptr<BackgroundDigest>> digests;
+    for (const File& file : temporaries.files())
+        digests.push_back(std::make_unique<BackgroundDigest>(file));
     StripeBuffers outputs(n);
     std::vector<unsigned char> input(static_cast<std::size_t>(kRecoveryStripeBytes));
     const std::int64_t total = layout.RecoveryFileLength() * layout.recoveryFiles;
-    std::int64_t done = 0;
+    std::int64_t done = 0, written = 0, unflushed = 0;
     OpenFiles open;
     for (std::int64_t group = 0; group < layout.groups; ++group) {
         const ErasureCode code(static_cast<int>(layout.GroupSize(group)), layout.recoveryFiles);
@@ -187,7 +194,15 @@ std::optional<RecoveryRecord> WriteRecoveryFiles(const SeriesNaming& naming,
             }
             for (std::size_t j = 0; j < n; ++j) {
                 temporaries.files()[j].WriteAll(outputs.at(j), static_cast<std::size_t>(stripe));
-                digests[j].Update(outputs.at(j), static_cast<std::size_t>(stripe));
+                digests[j]->Add(written, stripe);
+            }
+            written += stripe;
+            // The disk starts on the bytes written while the rest is computed,
+            // leaving less for the wait at the end.
+            if ((unflushed += stripe) >= kWritebackBytes) {
+                for (File& file : temporaries.files())
+                    file.StartWriteback();
+                unflushed = 0;
             }
             done += stripe * layout.recoveryFiles;
             if (progress) progress(done, total);
@@ -198,7 +213,7 @@ std::optional<RecoveryRecord> WriteRecoveryFiles(const SeriesNaming& naming,
     record.layout = layout;
     for (std::size_t j = 0; j < n; ++j) {
         temporaries.files()[j].SyncData();
-        record.fileHashes.push_back(digests[j].Hex());
+        record.fileHashes.push_back(digests[j]->Finish());
     }
     for (std::size_t j = 0; j < n; ++j)
         temporaries.files()[j].Rename(RecoveryFileName(naming.base(), static_cast<int>(j) + 1));
