@@ -400,11 +400,11 @@ RebuildResult RebuildSplitFiles(const SeriesNaming& naming, const SeriesRecord& 
         const std::int64_t longest = *std::max_element(lengths.begin(), lengths.end());
 
         Temporaries temporaries;
-        std::vector<Digest> digests;
-        for (const std::int64_t position : positions) {
+        for (const std::int64_t position : positions)
             temporaries.Create(naming.FileName(position), tag);
-            digests.emplace_back();
-        }
+        std::vector<std::unique_ptr<BackgroundDigest>> digests;
+        for (const File& file : temporaries.files())
+            digests.push_back(std::make_unique<BackgroundDigest>(file));
         StripeBuffers outputs(positions.size());
         OpenFiles open;
         for (std::int64_t offset = 0; offset < longest; offset += kRecoveryStripeBytes) {
@@ -425,18 +425,17 @@ RebuildResult RebuildSplitFiles(const SeriesNaming& naming, const SeriesRecord& 
                 const std::int64_t count = std::min(stripe, lengths[d] - offset);
                 if (count <= 0) continue;
                 temporaries.files()[d].WriteAll(outputs.at(d), static_cast<std::size_t>(count));
-                digests[d].Update(outputs.at(d), static_cast<std::size_t>(count));
+                digests[d]->Add(offset, count);
                 done += count;
             }
             if (progress) progress(done, total);
         }
         for (std::size_t d = 0; d < positions.size(); ++d) {
             const std::int64_t position = positions[d];
-            if (digests[d].Hex() != series.fileHashes[static_cast<std::size_t>(position)]) {
+            if (digests[d]->Finish() != series.fileHashes[static_cast<std::size_t>(position)]) {
                 result.refusal = quoted(naming.FileName(position)) +
                                  " as rebuilt from the recovery files does not match its SHA-256: "
-                                 "another of the "
-                                 "files it was rebuilt from is damaged too.";
+                                 "another of the files it was rebuilt from is damaged too.";
                 return result;
             }
         }
