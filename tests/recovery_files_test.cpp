@@ -6,6 +6,7 @@
 // refusing, with nothing written, what is beyond them.
 #include "core/digest.h"
 #include "core/file_io.h"
+#include "core/published_temporary.h"
 #include "core/recovery_files.h"
 #include "core/recovery_record.h"
 #include "core/series_checksums.h"
@@ -460,4 +461,30 @@ TEST_F(RecoveryFilesTest, FifosAreNeverOpened) {
     ASSERT_EQ(placed.size(), 1u);
     EXPECT_EQ(placed[0].keptAs, part(1) + ".damaged");
     expectWhole("after the FIFO was replaced");
+}
+
+// Every temporary file being written is published where the signal handler finds
+// it: the ones of the recovery files in slots of their own, beside the copy's.
+TEST(PublishedTemporaries, AreAllDeletedOnTheWayOut) {
+    TempDir dir;
+    std::vector<std::string> paths;
+    PublishTemporary(dir.file("copy.tmp"));
+    WriteFile(dir.file("copy.tmp"), "c");
+    for (std::size_t slot = 0; slot < kTemporarySlots; ++slot) {
+        const File file =
+            File::CreateTemporaryBeside(dir.file("movie.avi.recovery1"), "t", PublisherFor(slot));
+        paths.push_back(file.path());
+    }
+    EXPECT_EQ(PublisherFor(kTemporarySlots), nullptr);
+    EXPECT_EQ(ListFolder(dir.path()).size(), kTemporarySlots + 1);
+    DeletePublishedTemporary();
+    EXPECT_EQ(ListFolder(dir.path()), std::set<std::string>{});
+
+    // Withdrawn ones stay.
+    for (std::size_t slot = 0; slot < 2; ++slot)
+        (void)File::CreateTemporaryBeside(dir.file("x"), "t", PublisherFor(slot));
+    WithdrawTemporaries();
+    WithdrawTemporary();
+    DeletePublishedTemporary();
+    EXPECT_EQ(ListFolder(dir.path()).size(), 2u);
 }

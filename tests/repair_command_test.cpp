@@ -168,3 +168,16 @@ TEST_F(RepairCommandTest, ImpossibleCountsAreUsageErrors) {
     }
     EXPECT_EQ(folder(), before);
 }
+
+// A series numbered as archivers number theirs, from .001.
+TEST_F(RepairCommandTest, RepairsASeriesNumberedFromOne) {
+    WriteFile(source, bytes);
+    ASSERT_EQ(cli({"split", source, "--size", "100K", "--numbering", "001", "--quiet"}), 0)
+        << result.err;
+    std::filesystem::remove(source);
+    ASSERT_EQ(cli({"repair", dir.file("movie.avi.002"), "--recovery", "1"}), 0) << result.err;
+    std::filesystem::remove(dir.file("movie.avi.001"));
+    EXPECT_EQ(cli({"repair", dir.file("movie.avi.002")}), 0) << result.err;
+    EXPECT_EQ(result.out, "movie.avi.001: rebuilt\n");
+    EXPECT_EQ(ReadFile(dir.file("movie.avi.001")), bytes.substr(0, 102400));
+}
