@@ -13,6 +13,7 @@
 #include "core/series_guard.h"
 #include "core/series_naming.h"
 #include "tests/support/row_name.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wait_until.h"
 
@@ -25,6 +26,7 @@
 #include <set>
 #include <string>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -37,6 +39,13 @@ std::string sha256(const std::string& bytes) {
     Digest digest;
     digest.Update(bytes.data(), bytes.size());
     return digest.Hex();
+}
+
+// The bytes a file may still take in the folder's file system.
+std::size_t FreeBytes(const std::string& folder) {
+    struct statvfs fs;
+    if (::statvfs(folder.c_str(), &fs) != 0) return 0;
+    return static_cast<std::size_t>(fs.f_bavail) * fs.f_frsize;
 }
 
 enum class Damage { Missing, Flipped, Shorter, Longer };
@@ -150,11 +159,11 @@ class RecoveryFilesTest : public ::testing::Test {
                 << "split file " << i << " " << when;
     }
 
-    // The folder's names and each file's bytes.
+    // The folder's names, each with its file's SHA-256 (short to print on a failure).
     std::map<std::string, std::string> folder() const {
         std::map<std::string, std::string> out;
         for (const std::string& name : ListFolder(dir.path()))
-            out[name] = ReadFile(dir.file(name));
+            out[name] = sha256(ReadFile(dir.file(name)));
         return out;
     }
 };
@@ -183,7 +192,8 @@ TEST_P(EveryChoiceRebuilt, ByteForByteWithTheDamagedOnesKept) {
             damage(chosen[c], how);
             what += std::to_string(chosen[c]) + " " + damageName(how) + "; ";
             if (how != Damage::Missing)
-                damagedBytes[EntryName(part(chosen[c])) + ".damaged"] = ReadFile(part(chosen[c]));
+                damagedBytes[EntryName(part(chosen[c])) + ".damaged"] =
+                    sha256(ReadFile(part(chosen[c])));
         }
         ++round;
         auto result = rebuild();
@@ -487,4 +497,51 @@ TEST(PublishedTemporaries, AreAllDeletedOnTheWayOut) {
     WithdrawTemporary();
     DeletePublishedTemporary();
     EXPECT_EQ(ListFolder(dir.path()).size(), 2u);
+}
+
+// A disk that fills while recovery files are written, or while split files are
+// rebuilt, fails with the system's reason and keeps nothing of either.
+TEST(RecoveryFilesOnAFullDisk, FailWithNothingLeft) {
+    TempDir dir;
+    const std::string small = dir.file("small");
+    std::filesystem::create_directory(small);
+    SmallDisk disk(small, 1280 * 1024);
+    if (!disk.active()) GTEST_SKIP() << "mounting a small disk needs root";
+    const SeriesNaming naming(small + "/movie.avi", Numbering::FourDigits, 0);
+    const std::string tag = SeriesTag(naming.base());
+    SeriesRecord series;
+    series.complete = true;
+    series.sourceName = "movie.avi";
+    for (std::int64_t i = 0; i < 3; ++i) {
+        const std::string bytes = RandomBytes(300 << 10, static_cast<std::uint32_t>(i + 9));
+        WriteFile(naming.FileName(i), bytes);
+        series.fileLengths.push_back(300 << 10);
+        series.fileHashes.push_back(sha256(bytes));
+    }
+    // Two recovery files of 300 KiB do not fit beside 900 KiB in 1280 KiB; one does.
+    const auto before = ListFolder(small);
+    const auto two = std::get<RecoveryLayout>(PlanRecovery(series.fileLengths, 2));
+    try {
+        WriteRecoveryFiles(naming, two, series.fileLengths, SplitFileSources(naming), tag);
+        ADD_FAILURE() << "the recovery files were written on a full disk";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.code(), ENOSPC) << e.what();
+    }
+    EXPECT_EQ(ListFolder(small), before);
+
+    // One fits; then the disk is filled, and a split file cannot be rebuilt.
+    const auto one = std::get<RecoveryLayout>(PlanRecovery(series.fileLengths, 1));
+    const auto record =
+        WriteRecoveryFiles(naming, one, series.fileLengths, SplitFileSources(naming), tag);
+    ASSERT_TRUE(record);
+    std::filesystem::remove(naming.FileName(1));
+    WriteFile(small + "/filler", std::string(FreeBytes(small), 'f'));
+    const auto full = ListFolder(small);
+    try {
+        RebuildSplitFiles(naming, series, *record, CheckRecoveryFiles(naming, *record), {}, tag);
+        ADD_FAILURE() << "a split file was rebuilt on a full disk";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.code(), ENOSPC) << e.what();
+    }
+    EXPECT_EQ(ListFolder(small), full);
 }

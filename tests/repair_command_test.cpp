@@ -5,6 +5,7 @@
 // written for the series, missing and damaged split files rebuilt in place (the
 // damaged ones kept), a join of the repaired series byte for byte, and what is
 // beyond the recovery files refused with nothing changed.
+#include "core/digest.h"
 #include "core/file_io.h"
 #include "core/recovery_record.h"
 #include "core/series_checksums.h"
@@ -20,6 +21,16 @@
 
 using namespace kestrova;
 using namespace kestrova::testing;
+
+namespace {
+
+std::string sha256(const std::string& bytes) {
+    Digest digest;
+    digest.Update(bytes.data(), bytes.size());
+    return digest.Hex();
+}
+
+} // namespace
 
 class RepairCommandTest : public ::testing::Test {
   protected:
@@ -54,7 +65,7 @@ class RepairCommandTest : public ::testing::Test {
     std::map<std::string, std::string> folder() const {
         std::map<std::string, std::string> out;
         for (const std::string& name : ListFolder(dir.path()))
-            out[name] = ReadFile(dir.file(name));
+            out[name] = sha256(ReadFile(dir.file(name)));
         return out;
     }
 
