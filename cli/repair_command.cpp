@@ -49,6 +49,7 @@ struct Records {
     std::string checksumPath;
     SeriesRecord series;
     std::optional<RecoveryRecord> recovery;
+    std::string recoveryProblem; // why the recovery files it records cannot be used, if so
 };
 std::variant<Records, std::string> readRecords(const SeriesNaming& naming) {
     Records out;
@@ -71,7 +72,9 @@ std::variant<Records, std::string> readRecords(const SeriesNaming& naming) {
                "' was not written by a split: it does not describe the series well enough to "
                "repair it.";
     if (!checks.record->complete) return IncompleteSplitMessage(*checks.record, naming);
-    if (auto why = ReadRecoveryRecord(text, checks, fileName, out.recovery)) return *why;
+    // Recovery files that cannot be used leave a series to check, and to give new ones.
+    if (auto why = ReadRecoveryRecord(text, checks, fileName, out.recovery))
+        out.recoveryProblem = *why;
     out.series = *checks.record;
     return out;
 }
@@ -132,12 +135,13 @@ int RepairCommand(const CommandLine& line) {
         const auto damaged = DamagedSplitFiles(naming, records.series, true);
         if (!damaged.empty()) {
             if (!records.recovery) {
-                PrintDiagnostic(
-                    typed,
-                    fileCount(damaged.size(), "split file") + " of '" + naming.entryBase() + "' " +
-                        (damaged.size() == 1 ? "is" : "are") +
-                        " missing or damaged, and the series has no recovery files to rebuild " +
-                        (damaged.size() == 1 ? "it" : "them") + " from.");
+                std::string why = records.recoveryProblem;
+                if (why.empty())
+                    why = fileCount(damaged.size(), "split file") + " of '" + naming.entryBase() +
+                          (damaged.size() == 1 ? "' is" : "' are") +
+                          " missing or damaged, and the series has no recovery files to rebuild " +
+                          (damaged.size() == 1 ? "it" : "them") + " from.";
+                PrintDiagnostic(typed, AsTyped(why, typedDotSlash));
                 return kExitFailed;
             }
             const RecoveryFilesCheck check = CheckRecoveryFiles(naming, *records.recovery);
@@ -153,13 +157,13 @@ int RepairCommand(const CommandLine& line) {
             }
             for (const std::string& problem : check.problems)
                 PrintDiagnostic(typed, AsTyped(problem + " It was not used.", typedDotSlash));
-            for (const auto& placed : result.files->PutInPlace(naming))
-                Print(Stream::Out,
-                      EscapedLineName(EntryName(naming.FileName(placed.position))) + ": rebuilt" +
-                          (placed.keptAs.empty()
-                               ? ""
-                               : ", the damaged file kept as " + shown(placed.keptAs)) +
-                          "\n");
+            for (const auto& placed : result.files->PutInPlace(naming)) {
+                std::string text = EscapedLineName(EntryName(naming.FileName(placed.position)));
+                text += ": rebuilt";
+                if (!placed.keptAs.empty())
+                    text += ", the damaged file kept as " + shown(placed.keptAs);
+                Print(Stream::Out, text + "\n");
+            }
         }
 
         if (recoveryFiles) {
@@ -181,6 +185,8 @@ int RepairCommand(const CommandLine& line) {
                 Print(Stream::Out, EscapedLineName(EntryName(RecoveryFileName(naming.base(), j))) +
                                        ": written\n");
         } else if (damaged.empty()) {
+            if (!records.recoveryProblem.empty())
+                PrintDiagnostic(typed, AsTyped(records.recoveryProblem, typedDotSlash));
             Print(Stream::Out, "Every split file of '" + naming.entryBase() +
                                    "' is intact: nothing to repair.\n");
         }

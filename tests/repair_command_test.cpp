@@ -192,3 +192,30 @@ TEST_F(RepairCommandTest, RepairsASeriesNumberedFromOne) {
     EXPECT_EQ(result.out, "movie.avi.001: rebuilt\n");
     EXPECT_EQ(ReadFile(dir.file("movie.avi.001")), bytes.substr(0, 102400));
 }
+
+// Recovery files whose record lies cannot rebuild anything, but new ones can
+// be written in their place.
+TEST_F(RepairCommandTest, ALyingRecordIsRefusedAndCanBeReplaced) {
+    makeSeries(1);
+    const std::string sums = dir.file("movie.avi.sha256");
+    std::string text = ReadFile(sums);
+    const auto at = text.find("# recovery groups: 1");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 20, "# recovery groups: 7");
+    WriteFile(sums, text);
+    std::filesystem::remove(part(1));
+    const auto before = folder();
+    EXPECT_EQ(cli({"repair", sums}), 1);
+    EXPECT_EQ(result.err,
+              "kestrova-cli: The recovery files in 'movie.avi.sha256' can not be used: their "
+              "groups do not match the series' 5 split files.\n");
+    EXPECT_EQ(folder(), before);
+
+    // With the split file back, new recovery files replace the ones it described.
+    WriteFile(part(1), bytes.substr(71680, 71680));
+    EXPECT_EQ(cli({"repair", sums, "--recovery", "1"}), 0) << result.err;
+    ASSERT_TRUE(recorded());
+    std::filesystem::remove(part(1));
+    EXPECT_EQ(cli({"repair", sums}), 0) << result.err;
+    EXPECT_EQ(ReadFile(part(1)), bytes.substr(71680, 71680));
+}
