@@ -9,6 +9,7 @@
 #include "core/file_io.h"
 #include "core/recovery_record.h"
 #include "core/series_checksums.h"
+#include "core/series_guard.h"
 #include "tests/support/cli_runner.h"
 #include "tests/support/temp_dir.h"
 
@@ -218,4 +219,16 @@ TEST_F(RepairCommandTest, ALyingRecordIsRefusedAndCanBeReplaced) {
     std::filesystem::remove(part(1));
     EXPECT_EQ(cli({"repair", sums}), 0) << result.err;
     EXPECT_EQ(ReadFile(part(1)), bytes.substr(71680, 71680));
+}
+
+// While a split or join holds the series, repair changes nothing.
+TEST_F(RepairCommandTest, ASeriesInUseIsLeftAlone) {
+    makeSeries(1);
+    std::filesystem::remove(part(2));
+    SeriesLock lock(dir.file("movie.avi"));
+    ASSERT_TRUE(lock.held());
+    const auto before = folder();
+    EXPECT_EQ(cli({"repair", part(0)}), 3);
+    EXPECT_EQ(result.err, "kestrova-cli: " + SeriesInUseMessage(dir.file("movie.avi")) + "\n");
+    EXPECT_EQ(folder(), before);
 }
