@@ -39,6 +39,9 @@ class ConsoleHost : public RunHost {
     // the meter needs no lock.
     void ReportBytes(const ByteProgress& progress) override;
 
+    // The run's message as it was last shown.
+    const std::string& message() const { return message_; }
+
     // Prints the run's message (a refusal on standard error, a result on standard
     // output) and returns the exit status for the result.
     int Finish(RunResult result);

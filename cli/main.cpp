@@ -18,7 +18,8 @@ namespace {
 const char* const kHelp =
     "Usage:\n"
     "  kestrova-cli split SOURCE (--size SIZE | --count N) [--to FOLDER_OR_PATH]\n"
-    "                     [--speed 1x|2x|3x|4x|5x] [--numbering 0000|001] [--quiet]\n"
+    "                     [--speed 1x|2x|3x|4x|5x] [--numbering 0000|001]\n"
+    "                     [--recovery N] [--quiet]\n"
     "  kestrova-cli join FIRST_SPLIT_FILE [--to OUTPUT] [--delete]\n"
     "                    [--speed 1x|2x|3x|4x|5x] [--quiet]\n"
     "  kestrova-cli checksum FILE1 FILE2\n"
@@ -35,6 +36,9 @@ const char* const kHelp =
     "                   and file managers do (default 0000)\n"
     "          --to     an existing folder to put them into, or a path in the folder\n"
     "                   to use (default: beside SOURCE); they are named after SOURCE\n"
+    "          --recovery  also writes N (1 to 16) recovery files, SOURCE.recovery1,\n"
+    "                   ..., from which any N damaged or missing split files can be\n"
+    "                   rebuilt (see repair); the checksum file lists them\n"
     "join      Joins the series of FIRST_SPLIT_FILE (any of its split files, numbered\n"
     "          .0000, .0001, ... or .001, .002, ...) from its first file on, checked\n"
     "          against the series' .sha256, .md5 or .crc file when there is one.\n"
@@ -47,7 +51,9 @@ const char* const kHelp =
     "verify    Checks a series against its check file (SERIES.sha256, .md5 or .crc\n"
     "          beside its split files, found from any split file as join finds it)\n"
     "          without joining it: prints each split file, and the whole file when\n"
-    "          it is there, with OK, FAILED, missing, not listed or wrong length.\n"
+    "          it is there, with OK, FAILED, missing, not listed or wrong length;\n"
+    "          then its recovery files, and whether each damaged split file can be\n"
+    "          rebuilt from them.\n"
     "repair    Rebuilds the series' missing and damaged split files from its recovery\n"
     "          files (SERIES.recovery1, ...), each checked before it takes its name;\n"
     "          a damaged one is kept as NAME.NNNN.damaged.\n"
@@ -64,10 +70,10 @@ const char* const kHelp =
     "Exit status:\n"
     "  0  completed\n"
     "  1  a copy failed (unexpected error), the file to split changed while it was\n"
-    "     split, a checksum could not be computed, a split file or the joined file\n"
-    "     does not match the series' checksum file, verify found a file damaged or\n"
-    "     missing, repair could not rebuild the damaged split files, or the output\n"
-    "     could not be written\n"
+    "     split, its recovery files could not be written, a checksum could not be\n"
+    "     computed, a split file or the joined file does not match the series'\n"
+    "     checksum file, verify found a file damaged or missing, repair could not\n"
+    "     rebuild the damaged split files, or the output could not be written\n"
     "  2  usage error\n"
     "  3  the inputs were refused (the message says why); nothing was written\n"
     "  4  stopped on request\n"
@@ -84,7 +90,8 @@ struct Command {
 const std::vector<Command>& commands() {
     static const std::vector<Command> table = {
         {"split",
-         {{"size", true}, {"count", true}, {"to", true}, {"speed", true}, {"numbering", true}, {"quiet", false}},
+         {{"size", true}, {"count", true}, {"to", true}, {"speed", true}, {"numbering", true}, {"recovery", true},
+          {"quiet", false}},
          1,
          "split takes one SOURCE",
          SplitCommand},

@@ -8,6 +8,7 @@
 #include "cli/output.h"
 #include "cli/paths.h"
 #include "cli/signals.h"
+#include "cli/split_options.h"
 #include "core/check_file.h"
 #include "core/file_io.h"
 #include "core/recovery_files.h"
@@ -15,12 +16,12 @@
 #include "core/series_checksums.h"
 #include "core/series_guard.h"
 #include "core/series_naming.h"
+#include "core/series_recovery.h"
 
 #include <cerrno>
 #include <cstring>
 #include <optional>
 #include <string>
-#include <sys/stat.h>
 #include <variant>
 
 namespace kestrova {
@@ -50,6 +51,7 @@ struct Records {
     SeriesRecord series;
     std::optional<RecoveryRecord> recovery;
     std::string recoveryProblem; // why the recovery files it records cannot be used, if so
+    ListedRecoveryFiles listed;  // the recovery files it lists, usable or not
 };
 std::variant<Records, std::string> readRecords(const SeriesNaming& naming) {
     Records out;
@@ -76,18 +78,8 @@ std::variant<Records, std::string> readRecords(const SeriesNaming& naming) {
     if (auto why = ReadRecoveryRecord(text, checks, fileName, out.recovery))
         out.recoveryProblem = *why;
     out.series = *checks.record;
+    out.listed = RecoveryFilesListedIn(text, naming.base());
     return out;
-}
-
-// Deletes the recovery files of an earlier, larger number that follow the
-// series' last one: regular files only, up to the first name that is not one.
-void removeOlderRecoveryFiles(const SeriesNaming& naming, int from) {
-    for (int j = from;; ++j) {
-        const std::string name = RecoveryFileName(naming.base(), j);
-        struct stat st;
-        if (::lstat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
-        DeleteFile(name);
-    }
 }
 
 std::string fileCount(std::size_t n, const char* what) {
@@ -110,13 +102,9 @@ int RepairCommand(const CommandLine& line) {
 
     std::optional<int> recoveryFiles;
     if (line.has("recovery")) {
-        const std::string text = line.value("recovery", "");
-        if (text.empty() || text.size() > 2 ||
-            text.find_first_not_of("0123456789") != std::string::npos || std::stoi(text) < 1 ||
-            std::stoi(text) > kMaxRecoveryFiles)
-            return UsageError("--recovery takes a number of recovery files from 1 to " +
-                              std::to_string(kMaxRecoveryFiles) + ", not '" + text + "'");
-        recoveryFiles = std::stoi(text);
+        const auto read = ReadRecoveryOption(line.value("recovery", ""));
+        if (const auto* why = std::get_if<std::string>(&read)) return UsageError(*why);
+        recoveryFiles = std::get<int>(read);
     }
 
     auto series = seriesOf(WithFolder(typed));
@@ -169,21 +157,22 @@ int RepairCommand(const CommandLine& line) {
         if (recoveryFiles) {
             const auto layout = PlanRecovery(records.series.fileLengths, *recoveryFiles);
             if (const auto* why = std::get_if<std::string>(&layout)) return refuse(*why);
-            const auto written = WriteRecoveryFiles(naming, std::get<RecoveryLayout>(layout),
-                                                    records.series.fileLengths,
-                                                    SplitFileSources(naming), tag, StopSignalled);
-            if (!written) {
+            if (!AddRecoveryFiles(naming, records.series, records.checksumPath, *recoveryFiles,
+                                  StopSignalled)) {
                 PrintDiagnostic("", "Repair Stopped!");
                 return kExitStopped;
             }
-            ReplaceFileWithText(records.checksumPath,
-                                ChecksumFileText(records.series) +
-                                    RecoveryRecordText(*written, records.series.sourceName),
-                                tag);
-            removeOlderRecoveryFiles(naming, *recoveryFiles + 1);
+            // The recovery files the replaced checksum file listed beyond the new ones.
+            const auto stale = RemoveStaleRecoveryFiles(naming, records.listed, *recoveryFiles);
             for (int j = 1; j <= *recoveryFiles; ++j)
                 Print(Stream::Out, EscapedLineName(EntryName(RecoveryFileName(naming.base(), j))) +
                                        ": written\n");
+            for (const std::string& name : stale.deleted)
+                Print(Stream::Out, EscapedLineName(name) + ": deleted, a recovery file of the older record\n");
+            if (!stale.failure.empty()) {
+                PrintDiagnostic(typed, AsTyped(stale.failure, typedDotSlash));
+                return kExitFailed;
+            }
         } else if (damaged.empty()) {
             if (!records.recoveryProblem.empty())
                 PrintDiagnostic(typed, AsTyped(records.recoveryProblem, typedDotSlash));

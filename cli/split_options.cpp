@@ -4,6 +4,7 @@
 #include "cli/split_options.h"
 
 #include "core/block_copy.h"
+#include "core/recovery_layout.h"
 #include "core/split_planning.h"
 #include "core/text_helpers.h"
 
@@ -63,6 +64,15 @@ std::optional<std::string> CountBeyondReach(const std::string& countText) {
     return "A split can make at most " + NumberText(kMaxSplitFiles) +
            " split files; this one would make far more. Enter a larger split size or a smaller "
            "number of split files.";
+}
+
+std::variant<int, std::string> ReadRecoveryOption(const std::string& text) {
+    if (!text.empty() && text.size() <= 2 && text.find_first_not_of("0123456789") == std::string::npos) {
+        const int number = std::stoi(text);
+        if (number >= 1 && number <= kMaxRecoveryFiles) return number;
+    }
+    return "--recovery takes a number of recovery files from 1 to " +
+           std::to_string(kMaxRecoveryFiles) + ", not '" + text + "'";
 }
 
 std::int32_t SpeedOption(const std::string& text) {

@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // The option values kestrova-cli reads before the engine does: --size with its
-// unit spelt the usual ways, --count beyond any split, and --speed (split and
-// join) in any case.
+// unit spelt the usual ways, --count beyond any split, --speed (split and join)
+// in any case, and --recovery (split and repair).
 #pragma once
 
 #include <cstdint>
@@ -29,6 +29,10 @@ std::variant<SizeOption, std::string> ReadSizeOption(const std::string& text);
 // exactly (more than 15 digits); nothing for other texts,
 // which split planning checks.
 std::optional<std::string> CountBeyondReach(const std::string& countText);
+
+// The number of recovery files a --recovery text asks for, 1 to
+// kMaxRecoveryFiles, or the usage error for any other text.
+std::variant<int, std::string> ReadRecoveryOption(const std::string& text);
 
 // The copy buffer for a --speed text, 1x to 5x in either case; 0 for any other.
 std::int32_t SpeedOption(const std::string& text);

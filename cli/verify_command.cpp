@@ -51,6 +51,21 @@ std::string fileText(const VerifiedFile& file) {
     return text;
 }
 
+// What the recovery files can do for a damaged or missing split file.
+std::string rebuildText(const RebuildVerdict& verdict) {
+    std::string text = EscapedLineName(verdict.name) + ": ";
+    if (verdict.rebuildable) return text + "can be rebuilt from the recovery files by kestrova-cli repair";
+    text += "can not be rebuilt: ";
+    const std::string shared =
+        verdict.groups == 1 ? "" : " sharing its recovery data (one in every " + std::to_string(verdict.groups) + ")";
+    text += std::to_string(verdict.damagedInGroup) + (verdict.damagedInGroup == 1 ? " split file" : " split files") +
+            shared + (verdict.damagedInGroup == 1 ? " is" : " are") + " missing or damaged, and ";
+    if (verdict.usableRecoveryFiles == 0) return text + "no recovery file is intact";
+    return text + std::to_string(verdict.usableRecoveryFiles) +
+           (verdict.usableRecoveryFiles == 1 ? " intact recovery file rebuilds" : " intact recovery files rebuild") +
+           " at most " + std::to_string(verdict.usableRecoveryFiles);
+}
+
 } // namespace
 
 int VerifyCommand(const CommandLine& line) {
@@ -59,11 +74,16 @@ int VerifyCommand(const CommandLine& line) {
     const SeriesVerification result = VerifySeries(WithFolder(typed));
     for (const VerifiedFile& file : result.files)
         Print(Stream::Out, fileText(file) + ": " + stateText(file) + "\n");
+    for (const VerifiedFile& file : result.recoveryFiles)
+        Print(Stream::Out, fileText(file) + ": " + stateText(file) + "\n");
     for (const std::string& other : result.notChecked)
         Print(Stream::Out, printable(other) + ": not checked, not a file of this series\n");
+    for (const RebuildVerdict& verdict : result.rebuilds)
+        Print(Stream::Out, rebuildText(verdict) + "\n");
     Flush(Stream::Out);
     // Paths in messages as the user typed them, without the "./" WithFolder added.
     const bool typedDotSlash = typed.starts_with("./");
+    if (result.recoveryProblem) PrintDiagnostic(typed, AsTyped(*result.recoveryProblem, typedDotSlash));
     if (result.problem) return Refuse(typed, AsTyped(*result.problem, typedDotSlash));
     if (result.incomplete) {
         PrintDiagnostic(typed, AsTyped(*result.incomplete, typedDotSlash));

@@ -6,19 +6,22 @@
 #include "core/check_file.h"
 #include "core/digest.h"
 #include "core/file_io.h"
+#include "core/recovery_record.h"
 #include "core/series_checksums.h"
 #include "core/series_guard.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <map>
 #include <variant>
 
 namespace kestrova {
 
 bool SeriesVerification::Intact() const {
-    return !problem && !incomplete && !files.empty() &&
-           std::all_of(files.begin(), files.end(), [](const VerifiedFile& f) { return f.state == VerifyState::Ok; });
+    const auto ok = [](const VerifiedFile& f) { return f.state == VerifyState::Ok; };
+    return !problem && !incomplete && !files.empty() && std::all_of(files.begin(), files.end(), ok) &&
+           std::all_of(recoveryFiles.begin(), recoveryFiles.end(), ok);
 }
 
 namespace {
@@ -153,6 +156,58 @@ void checkListed(const SeriesNaming& naming, const SeriesCheck& check, Digest::K
         files.push_back(splitFileState(naming, position, VerifyState::NotListed));
 }
 
+// The recovery files that the checksum file at `path` records for the series,
+// checked, and what they can rebuild of the damaged split files in `out.files`;
+// or why they cannot be used. Nothing when it records none.
+void checkRecovery(const std::string& path, const SeriesNaming& naming, const SeriesChecksums& checks,
+                   SeriesVerification& out) {
+    std::optional<RecoveryRecord> recovery;
+    try {
+        // Read again: the record is checked against the series as read above, and
+        // a checksum file replaced meanwhile fails that check.
+        const std::string text = ReadSmallFile(path, kMaxChecksumFileBytes);
+        if (auto why = ReadRecoveryRecord(text, checks, EntryName(path), recovery)) {
+            out.recoveryProblem = *why;
+            return;
+        }
+    } catch (const FileError& e) {
+        out.recoveryProblem = std::string("The recovery files can not be checked: ") + e.what() + ".";
+        return;
+    }
+    if (!recovery) return;
+    const RecoveryLayout& layout = recovery->layout;
+    int usable = 0;
+    for (std::size_t j = 0; j < recovery->fileHashes.size(); ++j) {
+        const std::string name = RecoveryFileName(naming.base(), static_cast<int>(j) + 1);
+        out.recoveryFiles.push_back(
+            checkFile(name, layout.RecoveryFileLength(), {recovery->fileHashes[j]}, Digest::Kind::Sha256));
+        if (out.recoveryFiles.back().state == VerifyState::Ok) ++usable;
+        // Its line is read here, not one of another file.
+        const std::string listedAs = ": " + RecoveryFileName(checks.record->sourceName, static_cast<int>(j) + 1);
+        std::erase_if(out.notChecked, [&](const std::string& line) { return line.ends_with(listedAs); });
+    }
+
+    // The damaged split files by the group whose recovery data they share.
+    std::vector<std::int64_t> damaged;
+    std::map<std::int64_t, std::int64_t> damagedByGroup;
+    for (const VerifiedFile& file : out.files) {
+        if (file.state == VerifyState::Ok || file.state == VerifyState::NotListed) continue;
+        const auto position = naming.PositionOf(file.name);
+        if (!position || *position >= layout.splitFiles) continue; // the whole file
+        damaged.push_back(*position);
+        ++damagedByGroup[layout.GroupOf(*position)];
+    }
+    for (const std::int64_t position : damaged) {
+        RebuildVerdict verdict;
+        verdict.name = EntryName(naming.FileName(position));
+        verdict.damagedInGroup = damagedByGroup[layout.GroupOf(position)];
+        verdict.usableRecoveryFiles = usable;
+        verdict.groups = layout.groups;
+        verdict.rebuildable = verdict.damagedInGroup <= usable;
+        out.rebuilds.push_back(verdict);
+    }
+}
+
 std::string checkFileNames(const std::string& base) {
     return "'" + base + ".sha256', '" + base + ".md5' or '" + base + ".crc'";
 }
@@ -219,6 +274,7 @@ SeriesVerification VerifySeries(const std::string& path) {
         if (record) listed = record->sourceLength;
         out.files.push_back(checkFile(wholePath, listed, check.checks.wholeHashes, file->kind));
     }
+    if (record && file->kind == Digest::Kind::Sha256) checkRecovery(file->path, *naming, check.checks, out);
     return out;
 }
 

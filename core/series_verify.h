@@ -32,6 +32,15 @@ struct VerifiedFile {
     std::string detail;             // for Unreadable: the system's reason
 };
 
+// Whether the recovery files can rebuild a damaged or missing split file.
+struct RebuildVerdict {
+    std::string name; // the split file's name within its folder
+    bool rebuildable = false;
+    std::int64_t damagedInGroup = 0; // split files damaged among those that share its recovery data
+    int usableRecoveryFiles = 0;     // recovery files found intact
+    std::int64_t groups = 1;         // how many groups share the recovery files
+};
+
 struct SeriesVerification {
     // Why the check file cannot be used, or why nothing could be checked (a split
     // or join at work on the series, holding its lock, included); files is then empty.
@@ -43,16 +52,25 @@ struct SeriesVerification {
     // whole file, the split files joined; then the whole file when it is there.
     std::vector<VerifiedFile> files;
     std::vector<std::string> notChecked; // "line N: NAME" for lines that name other files; never opened
+    // When the checksum file records recovery files: each one checked against its
+    // line and the length its record gives it, in number order; and for each
+    // split file in `files` that is damaged or missing, whether they can rebuild it.
+    std::vector<VerifiedFile> recoveryFiles;
+    std::vector<RebuildVerdict> rebuilds;
+    // Why the recovery files that the checksum file records cannot be used; their
+    // lines are then among notChecked.
+    std::optional<std::string> recoveryProblem;
 
-    // True when at least one file was checked and every one is intact.
+    // True when at least one file was checked and every one, recovery files
+    // included, is intact.
     bool Intact() const;
 };
 
 // Checks the series named by `path`: by its check file (NAME.sha256, NAME.md5 or
 // NAME.crc) or by one of its split files (NAME.0003, NAME.001), from which the
 // series and its check file are found as a join finds them. Opens only the split
-// files of the series and the whole file NAME beside them, never a name read from
-// the check file. Never throws for the files' sake: every problem is in the result.
+// files of the series, its recovery files and the whole file NAME beside them,
+// never a name read from the check file. Never throws for the files' sake: every problem is in the result.
 SeriesVerification VerifySeries(const std::string& path);
 
 } // namespace kestrova

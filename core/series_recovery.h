@@ -1,0 +1,78 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// Giving a complete series its recovery files: writing them, recording them in
+// the series' checksum file, and removing the recovery files of an older series
+// of the same name that the new record no longer lists.
+#pragma once
+
+#include "core/recovery_files.h"
+#include "core/recovery_record.h"
+#include "core/series_checksums.h"
+#include "core/series_naming.h"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrova {
+
+// The recovery files that a checksum file's `text` lists for the split files
+// named `partBaseName` + "." + index: the SHA-256 of each by its number. Read
+// from the sha256sum lines alone, so that a record whose header cannot be used
+// still tells which files it wrote.
+using ListedRecoveryFiles = std::map<int, std::string>;
+ListedRecoveryFiles RecoveryFilesListedIn(const std::string& text, const std::string& partBaseName);
+// The same from the series' checksum file as it is now: nothing when it is
+// missing, cannot be read or is too large.
+ListedRecoveryFiles RecoveryFilesListedNow(const std::string& partBaseName);
+
+struct StaleRecoveryRemoval {
+    std::vector<std::string> deleted; // the names deleted, within their folder
+    std::string failure;              // the sentence for one that could not be, or ""
+};
+// Deletes the recovery files numbered above `keep` that `listed` lists (what the
+// checksum file that was replaced said), each only while it is still a regular
+// file with its listed SHA-256 and is not the file at `spare` (a split's source):
+// a file this program did not write is never deleted. Stops at the first that
+// cannot be deleted. Call it while holding the series' lock.
+StaleRecoveryRemoval RemoveStaleRecoveryFiles(const SeriesNaming& naming,
+                                              const ListedRecoveryFiles& listed, int keep,
+                                              const std::string& spare = "");
+
+// " The recovery files 'a' and 'b' of an older split were deleted." and the
+// failure, for the end of a run's message; "" when nothing was deleted.
+std::string StaleRecoveryNote(const StaleRecoveryRemoval& removal);
+
+// Writes `count` recovery files for the complete series `record` (read from its
+// checksum file at `checksumPath`), then replaces that file by one that records
+// them (a temporary file renamed over it). Returns the record, or nothing when
+// `stop` asked to stop (the checksum file is then unchanged). Throws FileError.
+// The caller holds the series' lock; `count` is within 1 to kMaxRecoveryFiles.
+std::optional<RecoveryRecord> AddRecoveryFiles(const SeriesNaming& naming,
+                                               const SeriesRecord& record,
+                                               const std::string& checksumPath, int count,
+                                               const StopAsked& stop = {},
+                                               const RecoveryProgress& progress = {});
+
+// How the recovery step after a split ended.
+struct SplitRecoveryOutcome {
+    enum class Result { Done, Stopped, Failed } result = Result::Done;
+    int written = 0;          // recovery files written and recorded
+    std::string failure;      // why none were, for Failed
+    StaleRecoveryRemoval stale;
+};
+
+// The step after a complete split of `naming`: writes `count` recovery files (0
+// for none) from its split files and records them in its checksum file, then
+// removes the stale recovery files that `listedBefore` (the checksum file the
+// split replaced) lists beyond those written. A stopped or failed step leaves
+// the split files and their checksum file as the split wrote them, without
+// recovery files. `source` is the split's source, never deleted. Never throws.
+SplitRecoveryOutcome FinishSplitRecovery(const SeriesNaming& naming, int count,
+                                         const ListedRecoveryFiles& listedBefore,
+                                         const std::string& source, const StopAsked& stop = {},
+                                         const RecoveryProgress& progress = {});
+
+} // namespace kestrova
