@@ -59,6 +59,9 @@ expect 'film.crc|film.mkv.001|film.mkv.md5' kestrova-cli verify film
 expect 'movie.avi.0000|movie.avi.sha256' kestrova-cli repair movie.avi.
 expect '--recovery' kestrova-cli repair movie.avi.sha256 --r
 expect '' kestrova-cli repair movie.avi.sha256 --recovery ''
+expect '--recovery' kestrova-cli split movie.avi --r
+expect '' kestrova-cli split movie.avi --recovery ''
+expect '' kestrova-cli split movie.avi --rec =
 expect '' kestrova-cli split movie.avi --count ''
 expect 'my folder|parts' kestrova-cli split movie.avi --to ''
 expect 'movie.avi|movie.avi.0000|movie.avi.0001|movie.avi.sha256' kestrova-cli split movie
