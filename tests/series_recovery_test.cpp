@@ -1,0 +1,200 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The recovery step after a split on real files: recovery files written and
+// recorded in a checksum file replaced whole; a step that is stopped, finds the
+// series in use or finds its checksum file changed leaving the series as the
+// split wrote it; and the recovery files of an older record deleted only when
+// that record listed them with the bytes they still have.
+#include "core/digest.h"
+#include "core/file_io.h"
+#include "core/recovery_record.h"
+#include "core/series_checksums.h"
+#include "core/series_guard.h"
+#include "core/series_naming.h"
+#include "core/series_recovery.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace kestrova;
+using namespace kestrova::testing;
+
+namespace {
+
+std::string sha256(const std::string& bytes) {
+    Digest digest;
+    digest.Update(bytes.data(), bytes.size());
+    return digest.Hex();
+}
+
+// Split files of a little over a stripe each, so that writing their recovery
+// files asks twice whether to stop.
+constexpr std::int64_t kPartBytes = kRecoveryStripeBytes + 4000;
+
+class SeriesRecoveryTest : public ::testing::Test {
+  protected:
+    TempDir dir;
+    SeriesNaming naming{dir.file("movie.avi"), Numbering::FourDigits, 0};
+    SeriesRecord record;
+    std::string checksumText;
+
+    void SetUp() override {
+        record.sourceName = "movie.avi";
+        record.complete = true;
+        std::string source;
+        for (int i = 0; i < 3; ++i) {
+            const std::string bytes =
+                RandomBytes(static_cast<std::size_t>(kPartBytes - i * 1000), static_cast<std::uint32_t>(i + 3));
+            WriteFile(naming.FileName(i), bytes);
+            record.fileLengths.push_back(static_cast<std::int64_t>(bytes.size()));
+            record.fileHashes.push_back(sha256(bytes));
+            source += bytes;
+        }
+        record.sourceLength = static_cast<std::int64_t>(source.size());
+        record.sourceHash = sha256(source);
+        checksumText = ChecksumFileText(record);
+        WriteFile(ChecksumFileName(naming.base()), checksumText);
+    }
+
+    std::string recovery(int j) const { return RecoveryFileName(naming.base(), j); }
+
+    // Recovery files of an older record: numbers 1 and 3 as that record listed them.
+    ListedRecoveryFiles plantOlderRecoveryFiles() {
+        ListedRecoveryFiles listed;
+        for (const int j : {1, 3}) {
+            const std::string bytes = "older recovery file " + std::to_string(j);
+            WriteFile(recovery(j), bytes);
+            listed[j] = sha256(bytes);
+        }
+        return listed;
+    }
+
+    std::set<std::string> splitFolder() const {
+        return {"movie.avi.0000", "movie.avi.0001", "movie.avi.0002", "movie.avi.sha256"};
+    }
+};
+
+} // namespace
+
+TEST_F(SeriesRecoveryTest, WritesAndRecordsTheRecoveryFilesAndDeletesTheStaleOnes) {
+    const auto listed = plantOlderRecoveryFiles();
+    const auto outcome = FinishSplitRecovery(naming, 2, listed, "");
+    ASSERT_EQ(outcome.result, SplitRecoveryOutcome::Result::Done) << outcome.failure;
+    EXPECT_EQ(outcome.written, 2);
+    EXPECT_EQ(outcome.stale.deleted, std::vector<std::string>{"movie.avi.recovery3"});
+    auto expected = splitFolder();
+    expected.insert({"movie.avi.recovery1", "movie.avi.recovery2"});
+    EXPECT_EQ(ListFolder(dir.path()), expected);
+
+    const std::string text = ReadFile(ChecksumFileName(naming.base()));
+    ASSERT_TRUE(text.starts_with(checksumText));
+    SeriesChecksums checks;
+    ASSERT_FALSE(ReadSeriesChecksums(text, naming, "movie.avi.sha256", checks));
+    std::optional<RecoveryRecord> read;
+    ASSERT_FALSE(ReadRecoveryRecord(text, checks, "movie.avi.sha256", read));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->layout.recoveryFiles, 2);
+    EXPECT_EQ(read->layout.shardSize, kPartBytes);
+    for (int j = 1; j <= 2; ++j)
+        EXPECT_EQ(read->fileHashes[static_cast<std::size_t>(j - 1)], sha256(ReadFile(recovery(j))));
+    EXPECT_EQ(StaleRecoveryNote(outcome.stale),
+              " The recovery file 'movie.avi.recovery3' of an older split was deleted.");
+}
+
+// Stopped before the first stripe or after it: no recovery file, no temporary
+// file, the checksum file byte for byte as the split wrote it; and the older
+// record's recovery files, which no longer belong to the series, gone.
+TEST_F(SeriesRecoveryTest, AStoppedStepLeavesTheSeriesAsTheSplitWroteIt) {
+    for (const int allowed : {0, 1}) {
+        SCOPED_TRACE("stopped after " + std::to_string(allowed) + " stripes");
+        const auto listed = plantOlderRecoveryFiles();
+        int asked = 0;
+        const auto outcome = FinishSplitRecovery(naming, 2, listed, "", [&] { return asked++ >= allowed; });
+        EXPECT_EQ(outcome.result, SplitRecoveryOutcome::Result::Stopped);
+        EXPECT_EQ(outcome.written, 0);
+        EXPECT_EQ(asked, allowed + 1);
+        EXPECT_EQ(outcome.stale.deleted,
+                  (std::vector<std::string>{"movie.avi.recovery1", "movie.avi.recovery3"}));
+        EXPECT_EQ(ListFolder(dir.path()), splitFolder());
+        EXPECT_EQ(ReadFile(ChecksumFileName(naming.base())), checksumText);
+    }
+}
+
+// Another run holding the series: nothing is written, nothing deleted.
+TEST_F(SeriesRecoveryTest, ASeriesInUseIsLeftAlone) {
+    const auto listed = plantOlderRecoveryFiles();
+    const auto before = ListFolder(dir.path());
+    SeriesLock other(naming.base());
+    ASSERT_TRUE(other.held());
+    const auto outcome = FinishSplitRecovery(naming, 1, listed, "");
+    EXPECT_EQ(outcome.result, SplitRecoveryOutcome::Result::Failed);
+    EXPECT_EQ(outcome.failure, SeriesInUseMessage(naming.base()));
+    EXPECT_TRUE(outcome.stale.deleted.empty());
+    auto withLock = ListFolder(dir.path());
+    EXPECT_TRUE(std::includes(withLock.begin(), withLock.end(), before.begin(), before.end()));
+    EXPECT_EQ(withLock.size(), before.size() + 1); // the lock file alone
+    EXPECT_EQ(ReadFile(ChecksumFileName(naming.base())), checksumText);
+}
+
+// A checksum file that no longer records the complete split (replaced by hand,
+// or by a split of the name that did not complete) gets no recovery files.
+TEST_F(SeriesRecoveryTest, AChecksumFileThatNoLongerRecordsACompleteSplitGetsNone) {
+    const std::vector<std::string> texts = {
+        [&] {
+            SeriesRecord incomplete = record;
+            incomplete.complete = false;
+            incomplete.fileHashes.clear();
+            incomplete.sourceHash.clear();
+            return ChecksumFileText(incomplete);
+        }(),
+        ChecksumLineText(record.fileHashes[0], "movie.avi.0000"),
+    };
+    for (const std::string& text : texts) {
+        WriteFile(ChecksumFileName(naming.base()), text);
+        const auto outcome = FinishSplitRecovery(naming, 1, {}, "");
+        EXPECT_EQ(outcome.result, SplitRecoveryOutcome::Result::Failed);
+        EXPECT_FALSE(outcome.failure.empty());
+        EXPECT_EQ(ListFolder(dir.path()), splitFolder());
+        EXPECT_EQ(ReadFile(ChecksumFileName(naming.base())), text);
+    }
+}
+
+// Only files with the bytes the older record listed are deleted, and never the
+// split's source.
+TEST_F(SeriesRecoveryTest, OnlyListedUnchangedFilesAreDeleted) {
+    auto listed = plantOlderRecoveryFiles();
+    WriteFile(recovery(3), "changed since");
+    WriteFile(recovery(2), "never listed");
+    const auto removal = RemoveStaleRecoveryFiles(naming, listed, 0, recovery(1));
+    EXPECT_TRUE(removal.deleted.empty());
+    EXPECT_TRUE(removal.failure.empty());
+    EXPECT_EQ(ReadFile(recovery(1)), "older recovery file 1");
+    EXPECT_EQ(ReadFile(recovery(3)), "changed since");
+    EXPECT_EQ(ReadFile(recovery(2)), "never listed");
+
+    const auto kept = RemoveStaleRecoveryFiles(naming, listed, 1);
+    EXPECT_TRUE(kept.deleted.empty());
+    EXPECT_TRUE(Exists(recovery(1)));
+    const auto removed = RemoveStaleRecoveryFiles(naming, listed, 0);
+    EXPECT_EQ(removed.deleted, std::vector<std::string>{"movie.avi.recovery1"});
+    EXPECT_FALSE(Exists(recovery(1)));
+}
+
+TEST(RecoveryFilesListedIn, ReadsOnlyTheSeriesRecoveryLines) {
+    const std::string a(64, 'a'), b(64, 'b'), c(64, 'c');
+    const std::string text = "# recovery files: 9\r\n" + a + "  movie.avi.recovery1\r\n" + b +
+                             "  movie.avi.recovery16\n" + c + "  movie.avi.recovery17\n" + c +
+                             "  movie.avi.recovery02\n" + c + "  movie.avi.recovery0\n" + c +
+                             "  other.avi.recovery3\n" + c + "  movie.avi.0000\n" + c +
+                             "  movie.avi.recovery\n# " + c + "  movie.avi.recovery4\n" + a +
+                             "  ./movie.avi.recovery5\n";
+    const ListedRecoveryFiles expected{{1, a}, {5, a}, {16, b}};
+    EXPECT_EQ(RecoveryFilesListedIn(text, "/some/folder/movie.avi"), expected);
+    EXPECT_TRUE(RecoveryFilesListedIn("", "movie.avi").empty());
+}
