@@ -5,7 +5,9 @@
 # time, its "- " items as "  * " items; compressed as Debian keeps it (gzip -9n:
 # no name, no time). Fails when the newest section is not VERSION, so that a
 # version bumped without its news cannot be packaged, and when a section is not
-# older than the one above it, which Debian's tools take for a mistake.
+# older than the one above it, which Debian's tools take for a mistake. A
+# "## Unreleased" section above them gathers the news of the next version and
+# is left out until it gets its version and time.
 #   debian-changelog.sh NEWS.md VERSION 'NAME <ADDRESS>' changelog.gz
 set -euo pipefail
 news=$1
@@ -21,13 +23,17 @@ refuse() {
 }
 
 changelog() {
-    local line entries=0 time='' newer_time='' newer_version=''
+    local line entries=0 time='' newer_time='' newer_version='' unreleased=0
     close_entry() {
         [ -n "$time" ] || return 0
         printf '\n -- %s  %s\n' "$maintainer" "$(LC_ALL=C date -u -R -d "$time UTC")"
     }
     while IFS= read -r line; do
-        if [[ $line =~ $heading ]]; then
+        if [ "$line" = '## Unreleased' ]; then
+            [ "$entries" = 0 ] && [ "$unreleased" = 0 ] ||
+                refuse "'## Unreleased' is not the first section"
+            unreleased=1
+        elif [[ $line =~ $heading ]]; then
             close_entry
             if [ "$entries" = 0 ]; then
                 [ "${BASH_REMATCH[1]}" = "$version" ] ||

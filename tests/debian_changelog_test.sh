@@ -75,6 +75,22 @@ for case in "1.2:NEWS.md" "1.1:bad-heading.md" "1.1:same-time.md"; do
     [ ! -s out.gz ] || fail "${case#*:} for version ${case%%:*} left a changelog"
 done
 
+# The news of the next version, under "## Unreleased" at the top, is left out;
+# an "## Unreleased" below a version is a mistake.
+{
+    printf '# News\n\n## Unreleased\n\n- Not yet.\n\n'
+    sed -n '/^## 1.1/,$p' NEWS.md
+} >unreleased.md
+rm -f out.gz
+"$generate" unreleased.md 1.1 "$maintainer" out.gz || fail "no changelog from a NEWS.md with unreleased news"
+[ "$(zcat out.gz 2>/dev/null)" = "$expected" ] || fail "unreleased news reached the changelog:"$'\n'"$(zcat out.gz)"
+sed 's/^## 1.0 (.*/## Unreleased/' NEWS.md >late-unreleased.md
+rm -f out.gz
+if "$generate" late-unreleased.md 1.1 "$maintainer" out.gz 2>/dev/null; then
+    fail "an '## Unreleased' section below a version was taken"
+fi
+[ ! -s out.gz ] || fail "an '## Unreleased' section below a version left a changelog"
+
 # The project's own news: parsed whole, newest first, and no line longer than
 # lintian's 80 columns.
 "$generate" "$news" "$version" "$maintainer" project.gz || fail "no changelog from $news for $version"
