@@ -116,6 +116,9 @@ int SplitCommand(const CommandLine& line) {
             PrintDiagnostic(subject, AsTyped(outcome.Reason, typedDotSlash));
         return Refuse(subject, AsTyped(outcome.Message, typedDotSlash));
     }
+    if (recoveryFiles > 0)
+        if (const auto why = RecoverySpaceRefusal(plan, recoveryFiles))
+            return Refuse(subject, AsTyped(*why, typedDotSlash));
     for (std::size_t i = 0; i < outcome.Summary.size(); ++i)
         Print(Stream::Out, SummaryLine(kSplitSummaryLabels[i], outcome.Summary[i]));
     Flush(Stream::Out);

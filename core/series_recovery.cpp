@@ -6,7 +6,10 @@
 #include "core/digest.h"
 #include "core/file_io.h"
 #include "core/series_guard.h"
+#include "core/target_checks.h"
+#include "core/text_helpers.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <sys/stat.h>
@@ -114,6 +117,43 @@ std::string StaleRecoveryNote(const StaleRecoveryRemoval& removal) {
                (removal.deleted.size() == 1 ? "was" : "were") + " deleted.";
     if (!removal.failure.empty()) text += " " + removal.failure;
     return text;
+}
+
+std::optional<std::string> RecoverySpaceRefusal(const SplitPlan& plan, int count) {
+    std::vector<std::int64_t> lengths;
+    for (std::int64_t i = 0; i < static_cast<std::int64_t>(plan.PartCount); ++i)
+        lengths.push_back(PartLength(plan, i));
+    const auto planned = PlanRecovery(lengths, count);
+    if (const auto* why = std::get_if<std::string>(&planned)) return *why;
+    const RecoveryLayout& layout = std::get<RecoveryLayout>(planned);
+    const std::string folder = FolderOf(plan.PartBaseName);
+    const auto facts = FactsOfFolder(folder);
+    if (!facts) return std::nullopt; // the split's own checks found nothing to say either
+    if (const auto largest = LargestFileOn(facts->type); largest && layout.RecoveryFileLength() > *largest)
+        return "The file system of '" + folder + "' holds files of at most 4 GiB less one byte (FAT), but the "
+               "recovery files would be " + SpaceValue(static_cast<double>(layout.RecoveryFileLength())) +
+               ". Choose a folder on another file system.";
+
+    // As the split counts its own files: an older split file of the same name
+    // gives its space back as its new one comes, and copies that share the
+    // source's blocks take none. The recovery files are all new until the end.
+    std::int64_t freed = 0, largestPart = 0;
+    for (std::size_t i = 0; i < lengths.size(); ++i) {
+        freed += SoleLinkLength(SplitFileName(plan, static_cast<std::int64_t>(i)));
+        largestPart = std::max(largestPart, lengths[i]);
+    }
+    const auto source = IdentityOf(plan.SourcePath);
+    const bool shared = CopiesShareBlocks(facts->type) && source && source->device == facts->device;
+    const std::int64_t splitBytes =
+        shared ? 0 : std::max<std::int64_t>(0, static_cast<std::int64_t>(plan.SourceLength) -
+                                                   std::max<std::int64_t>(0, freed - largestPart));
+    constexpr std::int64_t kMargin = 1 << 20; // the split's own margin
+    const std::int64_t needed = splitBytes + layout.RecoveryFileLength() * count + kMargin;
+    if (needed <= facts->freeBytes) return std::nullopt;
+    return "The folder '" + folder + "' has " + SpaceValue(static_cast<double>(facts->freeBytes)) +
+           " free, but the split files and their recovery files need " +
+           SpaceValue(static_cast<double>(needed)) +
+           ". Free some space there, choose another folder or fewer recovery files.";
 }
 
 std::optional<RecoveryRecord> AddRecoveryFiles(const SeriesNaming& naming,

@@ -10,6 +10,7 @@
 #include "core/recovery_record.h"
 #include "core/series_checksums.h"
 #include "core/series_naming.h"
+#include "core/split_run.h"
 
 #include <map>
 #include <optional>
@@ -55,6 +56,12 @@ std::optional<RecoveryRecord> AddRecoveryFiles(const SeriesNaming& naming,
                                                const std::string& checksumPath, int count,
                                                const StopAsked& stop = {},
                                                const RecoveryProgress& progress = {});
+
+// Why the folder of the planned split cannot take `count` recovery files beside
+// its split files: too little free space for both (with the margin the split
+// keeps), recovery files larger than its file system holds, or a layout that
+// cannot be had; nothing when it can, or when the system will not tell.
+std::optional<std::string> RecoverySpaceRefusal(const SplitPlan& plan, int count);
 
 // How the recovery step after a split ended.
 struct SplitRecoveryOutcome {

@@ -277,22 +277,33 @@ TEST_F(SplitRecoveryTest, AFailedRecoveryStepLeavesACorrectSeriesWithoutRecovery
     EXPECT_EQ(joined(), bytes);
 }
 
-// A disk that fills with the recovery files: the split files that fitted stay
-// whole and listed, and nothing of the recovery files is left.
-TEST_F(SplitRecoveryTest, AFullDiskFailsTheRecoveryStepOnly) {
+// A folder without room for the recovery files beside the split files is
+// refused before anything is written; one with room takes both.
+TEST_F(SplitRecoveryTest, ASplitWithoutRoomForItsRecoveryFilesIsRefusedFirst) {
     TempDir small;
     SmallDisk disk(small.path(), 2 << 20);
     if (!disk.active()) GTEST_SKIP() << "mounting a small disk needs root";
-    // Two split files of 300 KiB fit in 2 MiB with the margin the split asks for;
-    // eight recovery files of 300 KiB more do not.
+    // Two split files of 300 KiB fit in 2 MiB with the margin the split keeps,
+    // and one recovery file of 300 KiB with them; eight do not.
     bytes = RandomBytes(600000, 13);
     WriteFile(source, bytes);
-    EXPECT_EQ(cli({"split", source, "--size", "300K", "--recovery", "8", "--to", small.path(), "--quiet"}), 1);
-    EXPECT_TRUE(contains(result.err, "No space left on device")) << result.err;
-    EXPECT_TRUE(contains(result.err, "without recovery files.")) << result.err;
-    EXPECT_EQ(ListFolder(small.path()),
-              (std::set<std::string>{"movie.avi.0000", "movie.avi.0001", "movie.avi.sha256"}));
+    const std::vector<std::string> args{"split", source, "--size", "300K", "--to", small.path(), "--quiet"};
+    auto with = [&](const std::string& n) {
+        auto all = args;
+        all.insert(all.end(), {"--recovery", n});
+        return cli(all);
+    };
+    EXPECT_EQ(with("8"), 3);
+    EXPECT_TRUE(contains(result.err, "free, but the split files and their recovery files need")) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(ListFolder(small.path()).empty());
+
+    ASSERT_EQ(with("1"), 0) << result.err;
+    EXPECT_EQ(ListFolder(small.path()), (std::set<std::string>{"movie.avi.0000", "movie.avi.0001",
+                                                               "movie.avi.recovery1", "movie.avi.sha256"}));
     EXPECT_EQ(cli({"verify", small.file("movie.avi.sha256")}), 0) << result.out;
+    std::filesystem::remove(small.file("movie.avi.0000"));
+    ASSERT_EQ(cli({"repair", small.file("movie.avi.0001")}), 0) << result.err;
     const std::string out = work.file("joined");
     ASSERT_EQ(cli({"join", small.file("movie.avi.0000"), "--to", out, "--quiet"}), 0) << result.err;
     EXPECT_EQ(ReadFile(out), bytes);
