@@ -80,6 +80,19 @@ void ConsoleHost::ReportBytes(const ByteProgress& progress) {
         draw(*line, columns);
 }
 
+void ConsoleHost::ReportRecovery(std::int64_t done, std::int64_t total) {
+    if (style_ == ProgressStyle::None || total <= 0) return;
+    const int percent = static_cast<int>(done * 100 / total);
+    const int step = style_ == ProgressStyle::Lines ? percent / 10 * 10 : percent;
+    if (step <= recoveryShown_) return;
+    recoveryShown_ = step;
+    const std::string text = "recovery files " + std::to_string(step) + "%";
+    if (style_ == ProgressStyle::Lines)
+        Print(Stream::Err, text + "\n");
+    else
+        draw(text, TerminalColumns(STDERR_FILENO));
+}
+
 bool ConsoleHost::StopRequested() {
     return StopSignalled();
 }

@@ -39,6 +39,11 @@ class ConsoleHost : public RunHost {
     // the meter needs no lock.
     void ReportBytes(const ByteProgress& progress) override;
 
+    // Progress of the recovery files written after a split: `done` bytes of
+    // `total`, shown when its whole percent reaches another tenth (lines) or
+    // changes (a terminal).
+    void ReportRecovery(std::int64_t done, std::int64_t total);
+
     // The run's message as it was last shown.
     const std::string& message() const { return message_; }
 
@@ -58,6 +63,7 @@ class ConsoleHost : public RunHost {
     std::string file_;
     std::string message_;
     std::size_t lineWidth_ = 0; // characters of the open progress line; 0 when none is open
+    int recoveryShown_ = -1;    // the recovery percent last shown
 };
 
 // The progress style for standard error: Redrawn on a terminal, else Lines;

@@ -28,8 +28,9 @@ int finishRecovery(ConsoleHost& host, const SplitPlan& plan, int recoveryFiles,
                                       ? complete.substr(std::string(kSplitCompleteMessage).size())
                                       : std::string();
     const SeriesNaming naming = PlannedNaming(plan);
-    const SplitRecoveryOutcome outcome = FinishSplitRecovery(naming, recoveryFiles, listedBefore,
-                                                             plan.SourcePath, StopSignalled);
+    const SplitRecoveryOutcome outcome = FinishSplitRecovery(
+        naming, recoveryFiles, listedBefore, plan.SourcePath, StopSignalled,
+        [&host](std::int64_t done, std::int64_t total) { host.ReportRecovery(done, total); });
     const std::string staleNote = StaleRecoveryNote(outcome.stale);
     const std::string whole = " The split files are whole and their checksum file lists them, "
                               "without recovery files.";

@@ -369,3 +369,16 @@ TEST_F(SplitRecoveryTest, RecoveryCountOutsideOneToSixteenIsAUsageError) {
     EXPECT_TRUE(Exists(recovery(16)));
     EXPECT_FALSE(Exists(recovery(17)));
 }
+
+// Without --quiet the recovery step's progress follows the split files' lines,
+// by tenths: a recovery file of 1100 KiB is written in two stripes of 1 MiB.
+TEST_F(SplitRecoveryTest, ProgressOfTheRecoveryFilesFollowsTheSplitFiles) {
+    bytes = RandomBytes(5 * 1100 * 1024, 14);
+    WriteFile(source, bytes);
+    ASSERT_EQ(cli({"split", source, "--size", "1100K", "--recovery", "2"}), 0) << result.err;
+    EXPECT_EQ(result.err, "1/5 20%\n2/5 40%\n3/5 60%\n4/5 80%\n5/5 100%\n"
+                          "recovery files 90%\nrecovery files 100%\n");
+    EXPECT_TRUE(result.out.ends_with("Split Complete! 2 recovery files written: 'movie.avi.recovery1' to "
+                                     "'movie.avi.recovery2'.\n"))
+        << result.out;
+}
