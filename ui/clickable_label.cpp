@@ -118,8 +118,14 @@ bool ClickableLabel::event(QEvent* event) {
 
 void ClickableLabel::focusInEvent(QFocusEvent* event) {
     QLabel::focusInEvent(event);
-    // The reason does not tell: a dialog gives its first control the focus as Tab would.
-    if (window()->property(kKeyboardUsed).toBool()) ShowFocus(true);
+    // Tab from another control (a text box, which takes the key itself) is the
+    // keyboard used. The focus a dialog gives its first control as it opens comes
+    // for another reason.
+    const Qt::FocusReason reason = event->reason();
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+        reason == Qt::ShortcutFocusReason)
+        window()->setProperty(kKeyboardUsed, true);
+    if (look_ == FocusLook::Owner || window()->property(kKeyboardUsed).toBool()) ShowFocus(true);
 }
 
 void ClickableLabel::focusOutEvent(QFocusEvent* event) {

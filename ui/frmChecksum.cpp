@@ -70,10 +70,10 @@ frmChecksum::frmChecksum() : MainWindow(Kind::Task, "Checksum"), worker_(new Run
     Picture5->TakeKeyboard("Browse for the first file");
     savefile->setAccessibleName(Label12->text());
     Picture8->TakeKeyboard("Browse for the second file");
-    splsize->setAccessibleName(Label13->text());
-    splnum->setAccessibleName(Label4->text());
+    MakeReadOnlyText(splsize, Label13);
+    MakeReadOnlyText(splnum, Label4);
     Picture11->TakeKeyboard(Label14->text());
-    SetKeyboardOrder({openfile, Picture5, savefile, Picture8, splsize, splnum, Picture11});
+    SetKeyboardOrder({openfile, Picture5, savefile, Picture8, Picture11});
 }
 
 void frmChecksum::BrowseFirstFile_Click() {

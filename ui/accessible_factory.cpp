@@ -1,0 +1,145 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "ui/accessible_factory.h"
+
+#include "ui/drop_down.h"
+#include "ui/main_window.h"
+#include "ui/message_dialog.h"
+#include "ui/text_progress_bar.h"
+
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QComboBox>
+#include <QLineEdit>
+
+namespace kestrova {
+
+namespace {
+
+// A main window: a window to the screen reader, named by its accessible name.
+class AccessibleMainWindow : public QAccessibleWidget {
+public:
+    explicit AccessibleMainWindow(MainWindow* window) : QAccessibleWidget(window, QAccessible::Window) {}
+};
+
+// A message: an alert when it refuses something or reports a failure, a dialog
+// otherwise. Asked each time, as the text is set after the dialog is made.
+class AccessibleMessage : public QAccessibleWidget {
+public:
+    explicit AccessibleMessage(MessageDialog* dialog) : QAccessibleWidget(dialog, QAccessible::Dialog) {}
+
+    QAccessible::Role role() const override {
+        return static_cast<MessageDialog*>(widget())->IsAlert() ? QAccessible::AlertMessage
+                                                                : QAccessible::Dialog;
+    }
+};
+
+// A drop-down list named by its accessible name. The toolkit's own gives, on
+// this platform, the list's value as its name too, so that "KB" or "1x" would be
+// all a screen reader says of it.
+class AccessibleDropDown : public QAccessibleWidget {
+public:
+    explicit AccessibleDropDown(QComboBox* list) : QAccessibleWidget(list, QAccessible::ComboBox) {}
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Value) return list()->currentText();
+        return QAccessibleWidget::text(kind);
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.expandable = true;
+        state.expanded = list()->isVisible() && list()->view()->isVisible();
+        state.editable = list()->isEditable();
+        return state;
+    }
+
+    // The choices' list first, as the toolkit's own has it, then the typing box.
+    int childCount() const override { return list()->lineEdit() ? 2 : 1; }
+    QAccessibleInterface* child(int index) const override {
+        if (index == 0) return QAccessible::queryAccessibleInterface(list()->view());
+        if (index == 1 && list()->lineEdit())
+            return QAccessible::queryAccessibleInterface(list()->lineEdit());
+        return nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        if (!child) return -1;
+        if (child->object() == list()->view()) return 0;
+        if (list()->lineEdit() && child->object() == list()->lineEdit()) return 1;
+        return -1;
+    }
+
+    QStringList actionNames() const override {
+        return QStringList{showMenuAction(), pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& action) override {
+        if (action != showMenuAction() && action != pressAction()) {
+            QAccessibleWidget::doAction(action);
+            return;
+        }
+        if (list()->view()->isVisible())
+            list()->hidePopup();
+        else
+            list()->showPopup();
+    }
+
+private:
+    QComboBox* list() const { return static_cast<QComboBox*>(widget()); }
+};
+
+// A run's progress bar: its value is the share of the run's bytes done, 0 to
+// 100, from before the first byte on; its text what the bar shows ("2/3").
+class AccessibleProgressBar : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit AccessibleProgressBar(TextProgressBar* bar) : QAccessibleWidget(bar, QAccessible::ProgressBar) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind != QAccessible::Value) return QAccessibleWidget::text(kind);
+        const QString shown = bar()->text();
+        return shown.isEmpty() ? QString::number(bar()->PercentDone()) + '%' : shown;
+    }
+
+    QVariant currentValue() const override { return bar()->PercentDone(); }
+    void setCurrentValue(const QVariant&) override {} // the run sets it, not the user
+    QVariant maximumValue() const override { return 100; }
+    QVariant minimumValue() const override { return 0; }
+    QVariant minimumStepSize() const override { return 1; }
+
+private:
+    TextProgressBar* bar() const { return static_cast<TextProgressBar*>(widget()); }
+};
+
+// Asked for each class of the object, from its own up, after the toolkit's own
+// factory, which answers for the toolkit's classes: hence a class of our own for
+// each control presented otherwise.
+QAccessibleInterface* Factory(const QString& className, QObject* object) {
+    if (!object || !object->isWidgetType()) return nullptr;
+    if (className == MainWindow::staticMetaObject.className())
+        return new AccessibleMainWindow(static_cast<MainWindow*>(object));
+    if (className == MessageDialog::staticMetaObject.className())
+        return new AccessibleMessage(static_cast<MessageDialog*>(object));
+    if (className == TextProgressBar::staticMetaObject.className())
+        return new AccessibleProgressBar(static_cast<TextProgressBar*>(object));
+    if (className == DropDown::staticMetaObject.className())
+        return new AccessibleDropDown(static_cast<DropDown*>(object));
+    return nullptr;
+}
+
+} // namespace
+
+void InstallAccessibleFactory() {
+    static const bool installed = [] {
+        QAccessible::installFactory(Factory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+} // namespace kestrova
