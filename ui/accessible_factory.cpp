@@ -4,6 +4,7 @@
 #include "ui/accessible_factory.h"
 
 #include "ui/drop_down.h"
+#include "ui/elided_field.h"
 #include "ui/main_window.h"
 #include "ui/message_dialog.h"
 #include "ui/text_progress_bar.h"
@@ -89,6 +90,71 @@ private:
     QComboBox* list() const { return static_cast<QComboBox*>(widget()); }
 };
 
+// A read-only text (a summary's field, a checksum result): read, selected and
+// copied, but not changed, by a screen reader either. The toolkit's own would let
+// a screen reader's "set the text" change a read-only box.
+class AccessibleReadOnlyText : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit AccessibleReadOnlyText(QLineEdit* box) : QAccessibleWidget(box, QAccessible::EditableText) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Value) return box()->text();
+        return QAccessibleWidget::text(kind);
+    }
+    void setText(QAccessible::Text kind, const QString& text) override {
+        if (kind != QAccessible::Value) QAccessibleWidget::setText(kind, text);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.readOnly = true;
+        state.editable = false;
+        state.selectableText = true;
+        return state;
+    }
+
+    void selection(int index, int* start, int* end) const override {
+        *start = *end = 0;
+        if (index != 0 || !box()->hasSelectedText()) return;
+        *start = box()->selectionStart();
+        *end = *start + static_cast<int>(box()->selectedText().size());
+    }
+    int selectionCount() const override { return box()->hasSelectedText() ? 1 : 0; }
+    void addSelection(int start, int end) override { setSelection(0, start, end); }
+    void removeSelection(int) override { box()->deselect(); }
+    void setSelection(int, int start, int end) override { box()->setSelection(start, end - start); }
+    int cursorPosition() const override { return box()->cursorPosition(); }
+    void setCursorPosition(int position) override { box()->setCursorPosition(position); }
+    QString text(int start, int end) const override { return box()->text().mid(start, end - start); }
+    int characterCount() const override { return static_cast<int>(box()->text().size()); }
+    QRect characterRect(int offset) const override {
+        const QString text = box()->text();
+        if (offset < 0 || offset >= text.size()) return {};
+        const QFontMetrics metrics = box()->fontMetrics();
+        const QRect contents = box()->contentsRect();
+        const int left = contents.left() + 2 + metrics.horizontalAdvance(text.left(offset));
+        const QRect place(left, contents.top() + (contents.height() - metrics.height()) / 2,
+                          metrics.horizontalAdvance(text.at(offset)), metrics.height());
+        return QRect(box()->mapToGlobal(place.topLeft()), place.size());
+    }
+    int offsetAtPoint(const QPoint& point) const override {
+        return box()->cursorPositionAt(box()->mapFromGlobal(point));
+    }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int* start, int* end) const override {
+        *start = 0;
+        *end = characterCount();
+        return {};
+    }
+
+private:
+    QLineEdit* box() const { return static_cast<QLineEdit*>(widget()); }
+};
+
 // A run's progress bar: its value is the share of the run's bytes done, 0 to
 // 100, from before the first byte on; its text what the bar shows ("2/3").
 class AccessibleProgressBar : public QAccessibleWidget, public QAccessibleValueInterface {
@@ -127,6 +193,8 @@ QAccessibleInterface* Factory(const QString& className, QObject* object) {
         return new AccessibleMessage(static_cast<MessageDialog*>(object));
     if (className == TextProgressBar::staticMetaObject.className())
         return new AccessibleProgressBar(static_cast<TextProgressBar*>(object));
+    if (className == ElidedField::staticMetaObject.className())
+        return new AccessibleReadOnlyText(static_cast<ElidedField*>(object));
     if (className == DropDown::staticMetaObject.className())
         return new AccessibleDropDown(static_cast<DropDown*>(object));
     return nullptr;

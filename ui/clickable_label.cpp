@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 
 namespace kestrova {
 
@@ -35,10 +36,14 @@ public:
         return label()->IsKeyboardControl() ? QStringList{pressAction()} + own : own;
     }
     void doAction(const QString& action) override {
-        if (action == pressAction() && label()->IsKeyboardControl())
-            label()->Press();
-        else
+        if (action != pressAction() || !label()->IsKeyboardControl()) {
             QAccessibleWidget::doAction(action);
+            return;
+        }
+        // Pressed once the screen reader has been answered: a press that opens a
+        // modal dialog returns only when the dialog closes, and the screen reader
+        // would wait that long for its answer, unable to read the dialog.
+        QTimer::singleShot(0, label(), &ClickableLabel::Press);
     }
 
 private:

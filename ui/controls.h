@@ -88,7 +88,8 @@ Box* NewInputBox(QWidget* container, const char* name, const Twips& place, const
 
 // Makes `box` a read-only text for a result the window shows: typing does not
 // change it and Tab passes it by, but a click selects in it and Ctrl+C copies.
-// Screen readers read it under its heading's text, `heading` being its buddy.
+// Screen readers read it under its heading's text, `heading` being its buddy; an
+// ElidedField, they cannot change either.
 void MakeReadOnlyText(QLineEdit* box, QLabel* heading);
 
 // A caption as a control's name: without the colon or dots it ends in.

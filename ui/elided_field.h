@@ -4,7 +4,8 @@
 // A summary's field: a text box that, while it neither has the focus nor a
 // selection, shows a text too long for it cut at the start with an ellipsis, so
 // that the end of a name (its series number) stays in sight. The text itself is
-// kept whole, for screen readers, selecting and copying.
+// kept whole, for screen readers, selecting and copying. It is a read-only text:
+// screen readers read it, and select in it, but cannot change it.
 #pragma once
 
 #include <QLineEdit>

@@ -82,6 +82,12 @@ void CheckReadOnlyText(QLineEdit* field, const QString& name, const QString& sho
     QCOMPARE(read->text(QAccessible::Name), name);
     QCOMPARE(read->text(QAccessible::Value), shown);
     QVERIFY(read->state().readOnly);
+    // Read through its text, but not changed through the screen reader either.
+    QVERIFY(read->textInterface());
+    QCOMPARE(read->textInterface()->text(0, read->textInterface()->characterCount()), shown);
+    QVERIFY(!read->editableTextInterface());
+    read->setText(QAccessible::Value, "set by a screen reader");
+    QCOMPARE(field->text(), shown);
 
     QTest::mouseClick(field, Qt::LeftButton);
     QVERIFY(field->hasFocus());
@@ -454,6 +460,32 @@ private slots:
         // Tab on leaves no mark behind.
         Press(&window, Qt::Key_Tab);
         QCOMPARE(window.Check1->grab().toImage(), unfocused);
+    }
+
+    // A screen reader's press of Start is answered at once; the summary it opens
+    // follows, modal, for the screen reader to read.
+    void pressByScreenReaderReturnsBeforeTheDialog() {
+        const QString source = File("movie.avi", 3 * 1024);
+        frmSplit window;
+        window.show();
+        window.openfile->setText(source);
+        window.savefile->setText(source);
+        window.splsize->setText("1");
+        int openWhenShown = 0;
+        DialogWatch<frmSplitSummary> watch([&](frmSplitSummary* summary) {
+            openWhenShown += summary->isVisible() ? 1 : 0;
+            Click(summary->Picture10);
+        });
+        QAccessibleInterface* start = Accessible(window.Picture11);
+        QVERIFY(start && start->actionInterface());
+
+        start->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+
+        QCOMPARE(watch.shown, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(watch.shown, 1, kPatience);
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), kPatience);
+        QCOMPARE(openWhenShown, 1);
+        QVERIFY(!watch.leftOpen);
     }
 
     // The main windows are windows to a screen reader, named by their page.

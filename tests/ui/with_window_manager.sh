@@ -25,33 +25,43 @@ finish() {
 }
 trap finish EXIT
 
-# Xvfb picks a free display itself and writes its number once it takes clients.
-mkfifo "$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-if ! read -r -t 30 number <"$work/display"; then
-    echo "Xvfb did not start:" >&2
-    cat "$work/xvfb.log" >&2
-    exit 1
-fi
-export DISPLAY=":$number"
-unset WAYLAND_DISPLAY
+# Starts Xvfb on a free display and openbox on it: false when either did not
+# come up (another server taking the same display at the same moment, say).
+start_display() {
+    rm -f "$work/display"
+    mkfifo "$work/display"
+    # Xvfb picks a free display itself and writes its number once it takes clients.
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    xvfb=$!
+    local number
+    read -r -t 30 number <"$work/display" || return 1
+    export DISPLAY=":$number"
+    HOME="$work" openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    wm=$!
+    # The window manager manages the screen once it has named itself on the root window.
+    for _ in $(seq 300); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+        kill -0 "$wm" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
 
-HOME="$work" openbox --sm-disable >"$work/openbox.log" 2>&1 &
-wm=$!
-# The window manager manages the screen once it has named itself on the root window.
-for _ in $(seq 300); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    if ! kill -0 "$wm" 2>/dev/null; then
-        echo "openbox did not start:" >&2
-        cat "$work/openbox.log" >&2
-        exit 1
+started=false
+for _ in 1 2 3; do
+    if start_display; then
+        started=true
+        break
     fi
-    sleep 0.1
+    [ -n "$wm" ] && kill "$wm" 2>/dev/null && wait "$wm" 2>/dev/null
+    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+    wm= xvfb=
 done
-if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
-    echo "openbox did not take the screen" >&2
+if ! $started; then
+    echo "no X display with openbox could be started:" >&2
+    cat "$work/xvfb.log" "$work/openbox.log" >&2
     exit 1
 fi
+unset WAYLAND_DISPLAY
 
 QT_QPA_PLATFORM=xcb "$@"
