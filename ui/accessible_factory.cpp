@@ -3,6 +3,7 @@
 
 #include "ui/accessible_factory.h"
 
+#include "ui/clickable_label.h"
 #include "ui/drop_down.h"
 #include "ui/elided_field.h"
 #include "ui/main_window.h"
@@ -14,10 +15,47 @@
 #include <QAccessibleWidget>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTimer>
 
 namespace kestrova {
 
 namespace {
+
+// A clickable label as a screen reader sees it: once it takes the keyboard, a
+// button or a link, named, with a press action; before, the text it shows. Asked
+// each time, as the interface may be made before the label takes the keyboard.
+class AccessibleClickableLabel : public QAccessibleWidget {
+public:
+    explicit AccessibleClickableLabel(ClickableLabel* label) : QAccessibleWidget(label) {}
+
+    QAccessible::Role role() const override {
+        if (!label()->IsKeyboardControl()) return QAccessible::StaticText;
+        return label()->ControlKind() == ClickableLabel::Kind::Link ? QAccessible::Link
+                                                                    : QAccessible::Button;
+    }
+    QString text(QAccessible::Text kind) const override {
+        const QString text = QAccessibleWidget::text(kind);
+        return kind == QAccessible::Name && text.isEmpty() ? label()->text() : text;
+    }
+
+    QStringList actionNames() const override {
+        const QStringList own = QAccessibleWidget::actionNames();
+        return label()->IsKeyboardControl() ? QStringList{pressAction()} + own : own;
+    }
+    void doAction(const QString& action) override {
+        if (action != pressAction() || !label()->IsKeyboardControl()) {
+            QAccessibleWidget::doAction(action);
+            return;
+        }
+        // Pressed once the screen reader has been answered: a press that opens a
+        // modal dialog returns only when the dialog closes, and the screen reader
+        // would wait that long for its answer, unable to read the dialog.
+        QTimer::singleShot(0, label(), &ClickableLabel::Press);
+    }
+
+private:
+    ClickableLabel* label() const { return static_cast<ClickableLabel*>(widget()); }
+};
 
 // A main window: a window to the screen reader, named by its accessible name.
 class AccessibleMainWindow : public QAccessibleWidget {
@@ -187,6 +225,8 @@ private:
 // each control presented otherwise.
 QAccessibleInterface* Factory(const QString& className, QObject* object) {
     if (!object || !object->isWidgetType()) return nullptr;
+    if (className == ClickableLabel::staticMetaObject.className())
+        return new AccessibleClickableLabel(static_cast<ClickableLabel*>(object));
     if (className == MainWindow::staticMetaObject.className())
         return new AccessibleMainWindow(static_cast<MainWindow*>(object));
     if (className == MessageDialog::staticMetaObject.className())

@@ -2,8 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // How the program's own windows and controls present themselves to screen
-// readers where the toolkit's defaults say too little or the wrong thing: the
-// main windows as windows (not as anonymous panes), a message that refuses or
+// readers where the toolkit's defaults say too little or the wrong thing: a
+// clickable picture as a button or a link, the main windows as windows (not as
+// anonymous panes), a read-only text that they cannot change, a message that refuses or
 // reports a failure as an alert, a drop-down list by its name rather than by the
 // value it shows, and a progress bar by the share of the run done.
 #pragma once

@@ -3,67 +3,16 @@
 
 #include "ui/clickable_label.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
+#include "ui/accessible_factory.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTimer>
 
 namespace kestrova {
 
-namespace {
-
-// A clickable label as a screen reader sees it: once it takes the keyboard, a
-// button or a link, named, with a press action; before, the text it shows. Asked
-// each time, as the interface may be made before the label takes the keyboard.
-class AccessibleClickableLabel : public QAccessibleWidget {
-public:
-    explicit AccessibleClickableLabel(ClickableLabel* label) : QAccessibleWidget(label) {}
-
-    QAccessible::Role role() const override {
-        if (!label()->IsKeyboardControl()) return QAccessible::StaticText;
-        return label()->ControlKind() == ClickableLabel::Kind::Link ? QAccessible::Link
-                                                                    : QAccessible::Button;
-    }
-    QString text(QAccessible::Text kind) const override {
-        const QString text = QAccessibleWidget::text(kind);
-        return kind == QAccessible::Name && text.isEmpty() ? label()->text() : text;
-    }
-
-    QStringList actionNames() const override {
-        const QStringList own = QAccessibleWidget::actionNames();
-        return label()->IsKeyboardControl() ? QStringList{pressAction()} + own : own;
-    }
-    void doAction(const QString& action) override {
-        if (action != pressAction() || !label()->IsKeyboardControl()) {
-            QAccessibleWidget::doAction(action);
-            return;
-        }
-        // Pressed once the screen reader has been answered: a press that opens a
-        // modal dialog returns only when the dialog closes, and the screen reader
-        // would wait that long for its answer, unable to read the dialog.
-        QTimer::singleShot(0, label(), &ClickableLabel::Press);
-    }
-
-private:
-    ClickableLabel* label() const { return static_cast<ClickableLabel*>(widget()); }
-};
-
-QAccessibleInterface* AccessibleFactory(const QString& className, QObject* object) {
-    auto* label = qobject_cast<ClickableLabel*>(object);
-    if (className != ClickableLabel::staticMetaObject.className() || !label) return nullptr;
-    return new AccessibleClickableLabel(label);
-}
-
-} // namespace
-
 ClickableLabel::ClickableLabel(QWidget* parent) : QLabel(parent) {
-    static const bool installed = [] {
-        QAccessible::installFactory(AccessibleFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    InstallAccessibleFactory();
     setCursor(Qt::PointingHandCursor);
 }
 
