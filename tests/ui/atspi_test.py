@@ -61,7 +61,8 @@ class ProgramThroughAtSpi(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        cls.program.terminate()
+        if cls.program.poll() is None:
+            cls.program.terminate()
         try:
             cls.program.wait(timeout=PATIENCE)
         except subprocess.TimeoutExpired:
@@ -169,6 +170,13 @@ class ProgramThroughAtSpi(unittest.TestCase):
         self.assertTrue(refusal.description, "the refusal's text")
         self.press(refusal, "OK")
         self.window(pyatspi.ROLE_FRAME, "Kestrova! - Split Files")
+
+        # Closed as a user closes a window (Alt+F4 to the window manager), back to
+        # the menu, whose Exit ends the program as it should: with status 0.
+        subprocess.run(["xdotool", "key", "alt+F4"], check=True)
+        menu = self.window(pyatspi.ROLE_FRAME, "Kestrova! - Main Menu")
+        self.press(menu, "Exit")
+        self.assertEqual(self.program.wait(timeout=PATIENCE), 0)
 
 
 if __name__ == "__main__":
