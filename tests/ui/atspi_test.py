@@ -132,6 +132,7 @@ class ProgramThroughAtSpi(unittest.TestCase):
                           "Output File Directory", "Output File Size", "No# of Output Files"])
         for field in fields:
             self.assertTrue(field.getState().contains(pyatspi.STATE_READ_ONLY), field.name)
+            self.assertFalse(field.getState().contains(pyatspi.STATE_EDITABLE), field.name)
             # Not to be changed through the screen reader either.
             shown = field.queryText().getText(0, -1)
             try:
