@@ -5,6 +5,7 @@
 
 #include "core/digest.h"
 #include "core/file_io.h"
+#include "core/published_temporary.h"
 #include "core/series_checksums.h"
 #include "core/run_guard.h"
 #include "core/series_guard.h"
@@ -13,6 +14,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <sys/stat.h>
 #include <vector>
@@ -90,6 +92,10 @@ public:
                 return;
             }
             ReplaceFileWithText(checksumPath_, ChecksumFileText(record_), tag_);
+            // Whole split files wait under their temporary names for the disk, a
+            // group at a time: a program that must end at once deletes them all.
+            PublishTemporaryFolder(FolderOf(plan_.PartBaseName), TemporaryPrefix(tag_));
+            guard_.waits.emplace();
             guard_.whole.emplace(plan_.SourcePath);
             guard_.whole->Add(0, record_.sourceLength);
             guard_.parts.emplace(plan_.SourcePath);
@@ -105,19 +111,24 @@ public:
         const std::int64_t length = record_.fileLengths[static_cast<std::size_t>(i)];
         std::optional<std::string> why;
         guard_.Run([&] {
+            std::optional<PendingSplitFile> written;
             try {
-                stopped_ = !CopyRangeToFile(
+                written = CopyRangeToTemporary(
                     plan_.SourcePath, name, start + 1, start + length, bufferSize_,
                     [&](std::int64_t done) {
                         host_.ReportBytes({done, length, start + done, record_.sourceLength});
                     },
                     tag_, [&] { return host_.StopRequested(); });
-                if (stopped_) return;
+                if ((stopped_ = !written)) return;
             } catch (const FileError&) {
                 // A source cut shorter or taken away fails its copy: the change is the reason.
                 if ((why = sourceChange())) return;
                 throw;
             }
+            // It takes its name once a wait for the disk that covers its bytes
+            // returned; until then a failure deletes it.
+            auto pending = std::make_shared<PendingSplitFile>(std::move(*written));
+            guard_.waits->Add(length, [pending] { pending->SyncData(); }, [pending] { pending->Place(); });
             if ((why = sourceChange())) return;
             // Each split file's bytes are digested from the source, which is in
             // memory now, while the next one is copied.
@@ -135,9 +146,8 @@ public:
     // the complete one, and its folder (their names too) flushed.
     std::optional<std::string> complete() {
         std::optional<std::string> why;
+        settle();
         guard_.Run([&] {
-            const auto count = static_cast<std::int64_t>(record_.fileLengths.size());
-            for (std::int64_t i = 0; i < count; ++i) File::OpenRead(SplitFileName(plan_, i)).SyncData();
             try {
                 record_.fileHashes = guard_.parts->FinishParts();
                 record_.sourceHash = guard_.whole->Finish();
@@ -182,6 +192,15 @@ public:
             deleted.push_back(EntryName(name));
         }
         return olderFilesNote(deleted) + failure;
+    }
+
+    // Waits until every whole split file is on the disk under its name; those not
+    // yet covered by a wait are waited for now, after a stop or a failure too.
+    void settle() {
+        guard_.Run([&] {
+            if (guard_.waits) guard_.waits->Finish();
+        });
+        WithdrawTemporaryFolder();
     }
 
     bool stopped() const { return stopped_; }
@@ -243,6 +262,7 @@ RunResult RunSplit(const SplitPlan& plan, std::int32_t bufferSize, RunHost& host
     }
 
     if (!stopped && !failure) failure = run.complete();
+    else run.settle();
     if (failure) {
         // The checksum file still says the split did not complete: no join takes it.
         host.ShowMessage(*failure);

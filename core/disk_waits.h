@@ -1,0 +1,85 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// Waits for the disk in groups, on a thread of its own. A run adds one item per
+// split file: a wait for its bytes, and a step that may follow only once they are
+// on the disk (a rename into place, a check and a delete). The items are gathered
+// into groups of some megabytes or some tenths of a second; the thread waits for a
+// whole group and then takes its steps, while the run copies the next files. A few
+// hundred waits then do the work of ten thousand, and the disk writes while the
+// copies go on.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace kestrova {
+
+// When a group is handed to the thread: once it holds this many bytes or items, or
+// once this long has passed since its first item.
+struct DiskWaitGrouping {
+    std::int64_t bytes = 64 << 20;
+    std::size_t items = 4096;
+    std::chrono::milliseconds age{200};
+};
+
+// The grouping every GroupedDiskWaits made from now on uses; returns the one it
+// replaces. For tests, which may wait for each file alone; the program keeps the default.
+DiskWaitGrouping SetDiskWaitGrouping(DiskWaitGrouping grouping);
+
+class GroupedDiskWaits {
+public:
+    using Step = std::function<void()>;
+
+    // `groupWait`, when given, is called once at the start of each group, before
+    // the items' own waits: one wait that covers every item (a joined file's data).
+    explicit GroupedDiskWaits(Step groupWait = {});
+    // Lets the thread end its current step and drops what is left: the steps not
+    // taken are released (and with them whatever their captures own).
+    ~GroupedDiskWaits();
+    GroupedDiskWaits(const GroupedDiskWaits&) = delete;
+    GroupedDiskWaits& operator=(const GroupedDiskWaits&) = delete;
+
+    // Adds an item of `bytes` bytes: `wait` (may be empty) is called with the
+    // group's other waits, `then` (may be empty) once every wait of the group
+    // returned, in the order the items were added. Hands the group over when it is
+    // full; with one group already waiting, first waits for that one, so that at
+    // most two groups are held at a time. Throws what a step threw, the first
+    // time it is seen: the thread takes no step after a step that throws.
+    void Add(std::int64_t bytes, Step wait, Step then);
+    // Hands the group being gathered to the thread and waits until every step of
+    // every group has been taken; throws as Add does.
+    void Finish();
+    // Throws what a step threw, if one did; else returns at once.
+    void ThrowFailure();
+
+private:
+    struct Group {
+        std::vector<Step> waits;
+        std::vector<Step> thens;
+        std::int64_t bytes = 0;
+        std::chrono::steady_clock::time_point opened;
+    };
+    void handOver();
+    void work(std::stop_token stop);
+
+    const DiskWaitGrouping grouping_;
+    const Step groupWait_;
+    Group gathering_; // the caller's own; the thread never sees it
+    std::mutex mutex_;
+    std::condition_variable_any changed_;
+    std::optional<Group> waiting_; // handed over, not yet done
+    std::exception_ptr failure_;
+    bool failureSeen_ = false;
+    std::jthread thread_; // last: it starts when everything above is ready
+};
+
+} // namespace kestrova
