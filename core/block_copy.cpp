@@ -47,6 +47,8 @@ FileEndedEarly::FileEndedEarly(const std::string& path)
 
 namespace {
 
+constexpr std::int64_t kStartWritebackFrom = 1 << 20;
+
 // Moves `n` bytes from the input's offset to the output's offset. The kernel copies
 // them itself where it can, without passing them through our memory; whatever it
 // cannot copy moves through the buffer. An input that ends early is a failure,
@@ -121,6 +123,11 @@ void PendingSplitFile::SyncData() const {
     file.Close();
 }
 
+void PendingSplitFile::Synced() const {
+    if (const int injected = TellDiskStep(DiskStep::Kind::SyncData, splitPath_))
+        throw FileError("write to disk", splitPath_, injected);
+}
+
 void PendingSplitFile::Place() {
     RenameFile(temporaryPath_, splitPath_);
     temporaryPath_.clear();
@@ -153,8 +160,10 @@ std::optional<PendingSplitFile> CopyRangeToTemporary(const std::string& sourcePa
         source.Seek(start - 1);
         // Stopped, it goes with its temporary file.
         if (!copyBytes(source, split, end - start + 1, buffer, moved, stop)) return std::nullopt;
-        // Written back while the next split files are copied; the run waits for it later.
-        split.StartWriteback();
+        // Written back while the next split files are copied; the run waits for it
+        // later. A small one waits for its group's wait, which writes the group's
+        // files together: a start for each costs more than its writing.
+        if (end - start + 1 >= kStartWritebackFrom) split.StartWriteback();
         source.Close();
         split.Close();
     } catch (const FileError& e) {

@@ -132,6 +132,9 @@ public:
     const std::string& splitPath() const { return splitPath_; }
     // Waits until its data is on the disk; errors name the split file.
     void SyncData() const;
+    // Its data is on the disk through a wait for its whole file system: told as
+    // its own wait would be (see TellDiskStep).
+    void Synced() const;
     // Gives it the split file's name, replacing any file or link of that name.
     void Place();
 

@@ -25,8 +25,8 @@ DiskWaitGrouping SetDiskWaitGrouping(DiskWaitGrouping grouping) {
     return grouping;
 }
 
-GroupedDiskWaits::GroupedDiskWaits(Step groupWait)
-    : grouping_(groupingNow()), groupWait_(std::move(groupWait)),
+GroupedDiskWaits::GroupedDiskWaits(Step groupWait, bool always)
+    : grouping_(groupingNow()), groupWait_(std::move(groupWait)), groupWaitAlways_(always),
       thread_([this](std::stop_token stop) { work(stop); }) {}
 
 GroupedDiskWaits::~GroupedDiskWaits() {
@@ -43,7 +43,7 @@ void GroupedDiskWaits::ThrowFailure() {
     }
 }
 
-void GroupedDiskWaits::Add(std::int64_t bytes, Step wait, Step then) {
+void GroupedDiskWaits::Add(std::int64_t bytes, Wait wait, Step then) {
     ThrowFailure();
     if (gathering_.waits.empty() && gathering_.thens.empty()) gathering_.opened = std::chrono::steady_clock::now();
     if (wait) gathering_.waits.push_back(std::move(wait));
@@ -87,10 +87,12 @@ void GroupedDiskWaits::work(std::stop_token stop) {
             group = std::move(*waiting_);
         }
         try {
-            if (groupWait_) groupWait_();
-            for (const Step& wait : group.waits) {
+            const bool covered =
+                groupWait_ && (groupWaitAlways_ || group.waits.size() >= grouping_.shared);
+            if (covered) groupWait_();
+            for (const Wait& wait : group.waits) {
                 if (stop.stop_requested()) return;
-                wait();
+                wait(covered);
             }
             for (const Step& then : group.thens) {
                 if (stop.stop_requested()) return;

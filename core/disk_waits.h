@@ -25,10 +25,14 @@ namespace kestrova {
 
 // When a group is handed to the thread: once it holds this many bytes or items, or
 // once this long has passed since its first item.
+// A group of at least `shared` items is waited for by the group's own wait alone,
+// where one is given (one wait for the whole file system), instead of one wait
+// per item.
 struct DiskWaitGrouping {
     std::int64_t bytes = 64 << 20;
     std::size_t items = 4096;
     std::chrono::milliseconds age{200};
+    std::size_t shared = 16;
 };
 
 // The grouping every GroupedDiskWaits made from now on uses; returns the one it
@@ -38,10 +42,14 @@ DiskWaitGrouping SetDiskWaitGrouping(DiskWaitGrouping grouping);
 class GroupedDiskWaits {
 public:
     using Step = std::function<void()>;
+    // An item's wait; `covered` is true when the group's wait covered it already.
+    using Wait = std::function<void(bool covered)>;
 
     // `groupWait`, when given, is called once at the start of each group, before
-    // the items' own waits: one wait that covers every item (a joined file's data).
-    explicit GroupedDiskWaits(Step groupWait = {});
+    // the items' own waits: one wait that covers every item (a joined file's
+    // data, the whole file system). With `always`, every group; else only groups
+    // of at least DiskWaitGrouping::shared items.
+    explicit GroupedDiskWaits(Step groupWait = {}, bool always = true);
     // Lets the thread end its current step and drops what is left: the steps not
     // taken are released (and with them whatever their captures own).
     ~GroupedDiskWaits();
@@ -54,7 +62,7 @@ public:
     // full; with one group already waiting, first waits for that one, so that at
     // most two groups are held at a time. Throws what a step threw, the first
     // time it is seen: the thread takes no step after a step that throws.
-    void Add(std::int64_t bytes, Step wait, Step then);
+    void Add(std::int64_t bytes, Wait wait, Step then);
     // Hands the group being gathered to the thread and waits until every step of
     // every group has been taken; throws as Add does.
     void Finish();
@@ -63,7 +71,7 @@ public:
 
 private:
     struct Group {
-        std::vector<Step> waits;
+        std::vector<Wait> waits;
         std::vector<Step> thens;
         std::int64_t bytes = 0;
         std::chrono::steady_clock::time_point opened;
@@ -73,6 +81,7 @@ private:
 
     const DiskWaitGrouping grouping_;
     const Step groupWait_;
+    const bool groupWaitAlways_;
     Group gathering_; // the caller's own; the thread never sees it
     std::mutex mutex_;
     std::condition_variable_any changed_;

@@ -258,6 +258,13 @@ void File::SyncData() {
     if (err != 0 && err != EINVAL) fail("write to disk", err);
 }
 
+void File::SyncFileSystem() {
+    TellDiskStep(DiskStep::Kind::SyncBegun, path_);
+    int err = ::syncfs(fd_) == 0 ? 0 : errno;
+    if (const int injected = TellDiskStep(DiskStep::Kind::SyncFolder, path_)) err = injected;
+    if (err != 0) fail("write to disk", err);
+}
+
 // Only a hint, as SyncData waits for the data later: a file system that cannot
 // start early costs time, never correctness.
 void File::StartWriteback() { (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE); }

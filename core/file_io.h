@@ -103,6 +103,10 @@ public:
     void CutTo(std::int64_t length);
     // Waits until the file's data has reached the disk.
     void SyncData();
+    // Waits until every file of the file system this file is on has its data and
+    // names on the disk: one wait for many files, which also waits for what other
+    // programs wrote there.
+    void SyncFileSystem();
     // Asks the kernel to start writing the file's data to the disk, without waiting.
     void StartWriteback();
     FileStamp Stamp() const;

@@ -95,7 +95,10 @@ public:
             // Whole split files wait under their temporary names for the disk, a
             // group at a time: a program that must end at once deletes them all.
             PublishTemporaryFolder(FolderOf(plan_.PartBaseName), TemporaryPrefix(tag_));
-            guard_.waits.emplace();
+            // Many small split files wait together, with one wait for their file
+            // system: a wait for each would cost more than the copies.
+            guard_.waits.emplace(
+                [folder = FolderOf(plan_.PartBaseName)] { File::OpenFolder(folder).SyncFileSystem(); }, false);
             guard_.whole.emplace(plan_.SourcePath);
             guard_.whole->Add(0, record_.sourceLength);
             guard_.parts.emplace(plan_.SourcePath);
@@ -128,7 +131,9 @@ public:
             // It takes its name once a wait for the disk that covers its bytes
             // returned; until then a failure deletes it.
             auto pending = std::make_shared<PendingSplitFile>(std::move(*written));
-            guard_.waits->Add(length, [pending] { pending->SyncData(); }, [pending] { pending->Place(); });
+            guard_.waits->Add(
+                length, [pending](bool covered) { covered ? pending->Synced() : pending->SyncData(); },
+                [pending] { pending->Place(); });
             if ((why = sourceChange())) return;
             // Each split file's bytes are digested from the source, which is in
             // memory now, while the next one is copied.
