@@ -163,4 +163,80 @@ void BackgroundDigest::work(std::stop_token stop) {
     }
 }
 
+namespace {
+
+// Ranges waiting or being digested before Add waits: enough to keep both
+// threads busy, few enough that they are still in the page cache.
+constexpr std::size_t kRangesAhead = 4;
+
+} // namespace
+
+RangeDigests::RangeDigests(const File& file, Digest::Kind kind, int threads)
+    : file_(std::make_unique<File>(file.Duplicate())), kind_(kind) {
+    for (int i = 0; i < threads; ++i) threads_.emplace_back([this](std::stop_token stop) { work(stop); });
+}
+
+RangeDigests::~RangeDigests() {
+    for (auto& thread : threads_) thread.request_stop();
+    // The jthreads join; the stop wakes each wherever it waits.
+}
+
+std::size_t RangeDigests::Add(std::int64_t offset, std::int64_t length) {
+    std::size_t ticket;
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return notDone_ < kRangesAhead; });
+        ticket = first_ + jobs_.size();
+        jobs_.push_back(Job{offset, length, false, {}, {}});
+        ++notDone_;
+    }
+    changed_.notify_all();
+    return ticket;
+}
+
+std::string RangeDigests::Take(std::size_t ticket) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return jobs_[ticket - first_].done; });
+    Job& job = jobs_[ticket - first_];
+    if (job.failure) std::rethrow_exception(job.failure);
+    std::string hex = std::move(job.hex);
+    // Tickets are taken in order; the ones before are gone already.
+    while (!jobs_.empty() && jobs_.front().done && first_ <= ticket) {
+        jobs_.pop_front();
+        ++first_;
+    }
+    return hex;
+}
+
+void RangeDigests::work(std::stop_token stop) {
+    for (;;) {
+        Job* job = nullptr;
+        {
+            std::unique_lock lock(mutex_);
+            // Jobs start in ticket order.
+            if (!changed_.wait(lock, stop, [&] { return nextToStart_ < first_ + jobs_.size(); })) return;
+            job = &jobs_[nextToStart_++ - first_];
+        }
+        // The deque only grows at its back and shrinks at its front past done
+        // jobs while this one runs: the job stays where it is.
+        std::string hex;
+        std::exception_ptr failure;
+        try {
+            Digest digest(kind_);
+            if (!digestRange(*file_, job->offset, job->length, digest, stop)) return;
+            hex = digest.Hex();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        {
+            const std::lock_guard lock(mutex_);
+            job->hex = std::move(hex);
+            job->failure = failure;
+            job->done = true;
+            --notDone_;
+        }
+        changed_.notify_all();
+    }
+}
+
 } // namespace kestrova

@@ -355,6 +355,8 @@ bool wholeProvenByFiles(const JoinPlan& plan) {
     return true;
 }
 
+constexpr std::int64_t kStartWritebackEvery = 8 << 20;
+
 // What a check on the thread that waits for the disk throws when a split file's
 // bytes in the joined file do not match its line: no step after it is taken.
 struct CopyDiffers {
@@ -384,6 +386,10 @@ public:
                 if (deleteSplitFiles_) guard_.joined->KeepAsPartial();
             }
             reader_ = std::make_shared<File>(joined().Duplicate());
+            // Without the delete option nothing waits for the disk: each split file
+            // is hashed at once, two at a time, while the next ones are copied.
+            if (!deleteSplitFiles_ && !plan_.checks.fileHashes.empty())
+                digests_ = std::make_unique<RangeDigests>(joined(), plan_.kind);
             GroupedDiskWaits::Step groupWait;
             // With the delete option the joined bytes must be on disk before their
             // only other copy goes.
@@ -410,8 +416,12 @@ public:
                 &copied, [&] { return host_.StopRequested(); });
             if ((stopped_ = !appended)) return;
             length = *appended;
-            // Its wait comes with its group's; the disk can start on it now.
-            if (deleteSplitFiles_) joined().StartWriteback();
+            // The disk can start on it now, a few megabytes at a time: a start for
+            // each small split file would cost more than its writing.
+            if ((sinceWriteback_ += *appended) >= kStartWritebackEvery) {
+                joined().StartWriteback();
+                sinceWriteback_ = 0;
+            }
             if (plan_.checks.wholeHashes.empty() || wholeProven_) return;
             if (!guard_.whole) {
                 guard_.whole.emplace(joined(), plan_.kind);
@@ -431,9 +441,15 @@ public:
         if (deferred) deferred_.push_back({name, copied});
         const bool deleteNow = deleteSplitFiles_ && !deferred;
         if (!expected && !deleteNow) return std::nullopt;
-        GroupedDiskWaits::Step then = [this, n, name, copied, offset, length, deleteNow,
+        std::size_t ticket = 0;
+        if (expected && digests_) guard_.Run([&] { ticket = digests_->Add(offset, length); });
+        // With the delete option its bytes are hashed only after the wait that
+        // covers them: what is deleted is checked as it was written to the disk.
+        GroupedDiskWaits::Step then = [this, n, name, copied, offset, length, deleteNow, ticket,
                                        hash = expected ? *expected : std::string()] {
-            if (!hash.empty() && DigestOfRange(*reader_, offset, length, plan_.kind) != hash) throw CopyDiffers{n};
+            if (!hash.empty() &&
+                (digests_ ? digests_->Take(ticket) : DigestOfRange(*reader_, offset, length, plan_.kind)) != hash)
+                throw CopyDiffers{n};
             if (deleteNow) deleteSplitFile(name, copied);
         };
         return awaitChecks([&] { guard_.waits->Add(length, {}, std::move(then)); });
@@ -584,6 +600,8 @@ private:
     bool stopped_ = false;         // within a split file's copy
     std::vector<std::int64_t> starts_; // where each split file copied by this run starts in the joined file
     std::shared_ptr<File> reader_;     // the joined file, for the checks and waits on the other thread
+    std::unique_ptr<RangeDigests> digests_; // the split files' digests, without the delete option
+    std::int64_t sinceWriteback_ = 0;       // bytes copied since the disk was last asked to start
     std::vector<std::pair<std::string, FileStamp>> deferred_; // to delete once the whole file is checked
 };
 
