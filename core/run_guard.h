@@ -13,6 +13,7 @@
 #include "core/disk_waits.h"
 #include "core/joined_file.h"
 #include "core/series_guard.h"
+#include "core/source_digests.h"
 
 #include <exception>
 #include <optional>
@@ -29,6 +30,7 @@ public:
     std::optional<JoinedFile> joined;     // removed when temporary, kept when partial
     std::optional<BackgroundDigest> whole;
     std::optional<BackgroundDigest> parts;
+    std::optional<SourceDigests> source; // a split's digests of its source
     // Declared last, so that it goes first: its steps use the files above.
     std::optional<GroupedDiskWaits> waits;
 
@@ -42,6 +44,7 @@ public:
             waits.reset();
             whole.reset();
             parts.reset();
+            source.reset();
             joined.reset();
             outputLock.reset();
             lock.reset();

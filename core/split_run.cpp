@@ -99,9 +99,7 @@ public:
             // system: a wait for each would cost more than the copies.
             guard_.waits.emplace(
                 [folder = FolderOf(plan_.PartBaseName)] { File::OpenFolder(folder).SyncFileSystem(); }, false);
-            guard_.whole.emplace(plan_.SourcePath);
-            guard_.whole->Add(0, record_.sourceLength);
-            guard_.parts.emplace(plan_.SourcePath);
+            guard_.source.emplace(plan_.SourcePath);
         });
         return why;
     }
@@ -137,8 +135,7 @@ public:
             if ((why = sourceChange())) return;
             // Each split file's bytes are digested from the source, which is in
             // memory now, while the next one is copied.
-            guard_.parts->Add(start, length);
-            guard_.parts->EndPart();
+            guard_.source->AddPart(length);
         });
         if (!why && !stopped_)
             host_.ReportProgress(ProgressText(i + 1, plan_.PartCount),
@@ -154,8 +151,9 @@ public:
         settle();
         guard_.Run([&] {
             try {
-                record_.fileHashes = guard_.parts->FinishParts();
-                record_.sourceHash = guard_.whole->Finish();
+                auto digests = guard_.source->Finish();
+                record_.fileHashes = std::move(digests.parts);
+                record_.sourceHash = std::move(digests.whole);
             } catch (const FileError&) {
                 if ((why = sourceChange())) return;
                 throw;
