@@ -200,7 +200,11 @@ checksum_right() {
 echo "kestrova-cli: $kestrova"
 if [ -n "$before" ]; then echo "before: $before"; fi
 echo "file system: $(df --output=fstype "$work" | tail -n 1)"
-echo "test file: $size_mib MiB of random bytes in $work; split files of $part"
+if [ "$many" = 1 ]; then
+    echo "test file: $size_mib MiB of random bytes in $work; 10000 split files"
+else
+    echo "test file: $size_mib MiB of random bytes in $work; split files of $part"
+fi
 if [ "$check_only" = 0 ]; then
     forward=$(seq 0 $((${#names[@]} - 1)))
     backward=$(seq $((${#names[@]} - 1)) -1 0)

@@ -3,6 +3,9 @@
 
 // Message digests: SHA-256 and MD5 from OpenSSL's libcrypto, which uses the
 // processor's hashing instructions where it has them, and CRC-32 from zlib.
+// libcrypto is loaded when the first SHA-256 or MD5 digest is made; a system
+// without it gets a std::runtime_error naming the library then, not a failure
+// to start.
 #pragma once
 
 #include <condition_variable>
@@ -12,6 +15,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -131,6 +135,11 @@ private:
     std::size_t nextToStart_ = 0; // the ticket of the next job a thread takes
     std::vector<std::jthread> threads_; // last: they start when everything above is ready
 };
+
+// Why SHA-256 and MD5 digests cannot be made here (libcrypto cannot be loaded),
+// naming the library; nothing when they can. Loads libcrypto: a run that needs
+// digests asks first, and refuses before it writes anything.
+std::optional<std::string> DigestsUnavailable();
 
 // The digest of `length` bytes of the open file from `offset`, read without
 // moving its offset. Throws FileError on a failed read, and when the file ends

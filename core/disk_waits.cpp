@@ -12,12 +12,12 @@ namespace {
 std::mutex groupingMutex;
 DiskWaitGrouping currentGrouping; // guarded by groupingMutex
 
-DiskWaitGrouping groupingNow() {
+} // namespace
+
+DiskWaitGrouping DiskWaitGroupingNow() {
     const std::lock_guard lock(groupingMutex);
     return currentGrouping;
 }
-
-} // namespace
 
 DiskWaitGrouping SetDiskWaitGrouping(DiskWaitGrouping grouping) {
     const std::lock_guard lock(groupingMutex);
@@ -26,7 +26,7 @@ DiskWaitGrouping SetDiskWaitGrouping(DiskWaitGrouping grouping) {
 }
 
 GroupedDiskWaits::GroupedDiskWaits(Step groupWait, bool always)
-    : grouping_(groupingNow()), groupWait_(std::move(groupWait)), groupWaitAlways_(always),
+    : grouping_(DiskWaitGroupingNow()), groupWait_(std::move(groupWait)), groupWaitAlways_(always),
       thread_([this](std::stop_token stop) { work(stop); }) {}
 
 GroupedDiskWaits::~GroupedDiskWaits() {

@@ -38,6 +38,8 @@ struct DiskWaitGrouping {
 // The grouping every GroupedDiskWaits made from now on uses; returns the one it
 // replaces. For tests, which may wait for each file alone; the program keeps the default.
 DiskWaitGrouping SetDiskWaitGrouping(DiskWaitGrouping grouping);
+// The grouping a GroupedDiskWaits made now would use.
+DiskWaitGrouping DiskWaitGroupingNow();
 
 class GroupedDiskWaits {
 public:

@@ -5,6 +5,7 @@
 
 #include "core/check_file.h"
 #include "core/digest.h"
+#include "core/disk_waits.h"
 #include "core/file_io.h"
 #include "core/joined_file.h"
 #include "core/page_buffer.h"
@@ -61,6 +62,9 @@ struct JoinPlan {
     std::vector<std::int64_t> lengths;       // of split files first..count-1, as planned
     std::int64_t lengthToJoin = 0;           // their sum
     std::int64_t partialFreed = 0;           // what replacing an unfinished joined file gives back
+    // With the delete option on the split files' own file system and little room to
+    // spare: each split file is deleted before the next is copied, not in groups.
+    bool roomForOneFile = false;
 
     bool checked() const { return !checksumPath.empty(); }
     const std::string* hashOf(std::int64_t index) const {
@@ -234,8 +238,13 @@ std::optional<std::string> accessRefusal(JoinPlan& plan, const std::string& outp
     // With the delete option each split file goes once its bytes are on the disk,
     // which gives its space back where it shares the joined file's file system.
     const auto facts = FactsOfFolder(w.folder);
-    if (deleteSplitFiles && facts && facts->device == w.sourceDevice)
+    if (deleteSplitFiles && facts && facts->device == w.sourceDevice) {
         w.bytesFreed += w.bytesWritten - largestSplitFile;
+        // Deleted in groups, the split files of the group waiting for the disk and
+        // of the one gathered meanwhile take their room twice, in the joined file too.
+        const std::int64_t grouped = 2 * (DiskWaitGroupingNow().bytes + largestSplitFile);
+        plan.roomForOneFile = facts->freeBytes + plan.partialFreed < std::min(grouped, w.bytesWritten) + largestSplitFile;
+    }
     if (auto why = FolderRefusal(w)) return *why + kNothingJoined;
     return std::nullopt;
 }
@@ -452,7 +461,10 @@ public:
                 throw CopyDiffers{n};
             if (deleteNow) deleteSplitFile(name, copied);
         };
-        return awaitChecks([&] { guard_.waits->Add(length, {}, std::move(then)); });
+        return awaitChecks([&] {
+            guard_.waits->Add(length, {}, std::move(then));
+            if (plan_.roomForOneFile) guard_.waits->Finish();
+        });
     }
 
     // Ends a join that copied every split file: every check and delete taken, the
@@ -623,6 +635,12 @@ std::optional<std::string> takeLocks(RunGuard& guard, const std::string& partBas
 JoinOutcome RunJoin(const std::string& firstSplitPath, const std::string& outputPath,
                     bool deleteSplitFiles, std::int32_t bufferSize, RunHost& host) {
     JoinOutcome outcome;
+    // The series' tag and its checks need libcrypto.
+    if (const auto why = DigestsUnavailable()) {
+        host.ShowMessage(*why);
+        host.CloseWindow();
+        return outcome;
+    }
     auto recognised = RecogniseSeries(firstSplitPath);
     if (const auto* why = std::get_if<std::string>(&recognised)) {
         host.ShowMessage(*why);

@@ -18,6 +18,9 @@ namespace {
 constexpr std::size_t kBlock = 256 << 10;
 // Enough for the reader to run a little ahead of the parts' thread.
 constexpr std::size_t kBuffers = 4;
+// Bytes of split files added before the reader is woken: a few split files of
+// 100 MiB, or a batch of small ones.
+constexpr std::int64_t kWakeBytes = 1 << 20;
 
 char* newBuffer() {
     auto* p = static_cast<char*>(std::aligned_alloc(PageBuffer::kPage, kBlock));
@@ -28,7 +31,7 @@ void freeBuffer(char* p) { std::free(p); }
 
 } // namespace
 
-SourceDigests::SourceDigests(const std::string& path) : file_(File::OpenRead(path)) {
+SourceDigests::SourceDigests(const std::string& path) : file_(File::OpenRead(path)), whole_(), part_() {
     for (std::size_t i = 0; i < kBuffers; ++i) {
         buffers_.emplace_back(newBuffer(), freeBuffer);
         free_.push_back(i);
@@ -44,11 +47,16 @@ SourceDigests::~SourceDigests() {
 }
 
 void SourceDigests::AddPart(std::int64_t length) {
+    bool wake;
     {
         const std::lock_guard lock(mutex_);
         partsToRead_.push_back(length);
+        unread_ += length;
+        wake = unread_ >= kWakeBytes;
     }
-    changed_.notify_all();
+    // Small split files are read a batch at a time: a wake-up for each would
+    // cost more than its hashing.
+    if (wake) changed_.notify_all();
 }
 
 SourceDigests::Result SourceDigests::Finish() {
@@ -76,19 +84,17 @@ void SourceDigests::fail(std::exception_ptr failure) {
 
 void SourceDigests::read(std::stop_token stop) {
     try {
-        Digest whole;
         std::int64_t offset = 0;
+        std::deque<std::int64_t> batch; // lengths left of the parts taken, the first one perhaps begun
         for (;;) {
-            std::int64_t left;
             {
                 std::unique_lock lock(mutex_);
-                if (!changed_.wait(lock, stop, [this] { return !partsToRead_.empty() || finishing_; })) return;
-                if (partsToRead_.empty()) break;
-                left = partsToRead_.front();
-                partsToRead_.pop_front();
+                if (!changed_.wait(lock, stop, [this] { return unread_ >= kWakeBytes || finishing_; })) return;
+                if (partsToRead_.empty()) break; // finishing, and everything read
+                batch.swap(partsToRead_);
+                unread_ = 0;
             }
-            // An empty part still ends one.
-            do {
+            while (!batch.empty()) {
                 std::size_t buffer;
                 {
                     std::unique_lock lock(mutex_);
@@ -96,21 +102,31 @@ void SourceDigests::read(std::stop_token stop) {
                     buffer = free_.back();
                     free_.pop_back();
                 }
-                const auto want = static_cast<std::size_t>(std::min<std::int64_t>(left, kBlock));
+                // One read for as many parts as fit, each part's end noted.
+                Block block{buffer, 0, {}};
+                while (!batch.empty() && block.length < kBlock) {
+                    const auto take =
+                        static_cast<std::size_t>(std::min<std::int64_t>(batch.front(), static_cast<std::int64_t>(kBlock - block.length)));
+                    block.length += take;
+                    batch.front() -= static_cast<std::int64_t>(take);
+                    if (batch.front() == 0) {
+                        block.partEnds.push_back(block.length);
+                        batch.pop_front();
+                    }
+                }
                 char* data = buffers_[buffer].get();
-                const std::size_t got = file_.ReadAt(data, want, offset);
-                if (got != want) throw FileError("read all of", file_.path(), EIO);
-                whole.Update(data, got);
-                offset += static_cast<std::int64_t>(got);
-                left -= static_cast<std::int64_t>(got);
+                if (file_.ReadAt(data, block.length, offset) != block.length)
+                    throw FileError("read all of", file_.path(), EIO);
+                whole_.Update(data, block.length);
+                offset += static_cast<std::int64_t>(block.length);
                 {
                     const std::lock_guard lock(mutex_);
-                    blocks_.push_back({buffer, got, left == 0});
+                    blocks_.push_back(std::move(block));
                 }
                 changed_.notify_all();
-            } while (left > 0);
+            }
         }
-        std::string hex = whole.Hex();
+        std::string hex = whole_.Hex();
         {
             const std::lock_guard lock(mutex_);
             result_.whole = std::move(hex);
@@ -124,26 +140,29 @@ void SourceDigests::read(std::stop_token stop) {
 
 void SourceDigests::hashParts(std::stop_token stop) {
     try {
-        Digest part;
         for (;;) {
             Block block;
             {
                 std::unique_lock lock(mutex_);
                 if (!changed_.wait(lock, stop, [this] { return !blocks_.empty() || readerDone_; })) return;
                 if (blocks_.empty()) break;
-                block = blocks_.front();
+                block = std::move(blocks_.front());
                 blocks_.pop_front();
             }
-            part.Update(buffers_[block.buffer].get(), block.length);
-            std::string hex;
-            if (block.endsPart) {
-                hex = part.Hex();
-                part = Digest();
+            const char* data = buffers_[block.buffer].get();
+            std::vector<std::string> ended;
+            std::size_t at = 0;
+            for (const std::size_t end : block.partEnds) {
+                part_.Update(data + at, end - at);
+                ended.push_back(part_.Hex());
+                part_ = Digest();
+                at = end;
             }
+            part_.Update(data + at, block.length - at);
             {
                 const std::lock_guard lock(mutex_);
                 free_.push_back(block.buffer);
-                if (block.endsPart) result_.parts.push_back(std::move(hex));
+                for (auto& hex : ended) result_.parts.push_back(std::move(hex));
             }
             changed_.notify_all();
         }

@@ -24,7 +24,8 @@ namespace kestrova {
 
 class SourceDigests {
 public:
-    // Opens the source; throws FileError when it cannot.
+    // Opens the source; throws FileError when it cannot, and what Digest throws
+    // when it cannot start one (no libcrypto), before any thread starts.
     explicit SourceDigests(const std::string& path);
     // Stops at once when the digests were not finished.
     ~SourceDigests();
@@ -46,18 +47,21 @@ private:
     struct Block {
         std::size_t buffer; // which of buffers_
         std::size_t length;
-        bool endsPart;
+        std::vector<std::size_t> partEnds; // where parts end within it, each after the one before
     };
     void read(std::stop_token stop);
     void hashParts(std::stop_token stop);
     void fail(std::exception_ptr failure);
 
     File file_;
+    Digest whole_; // the reader's
+    Digest part_;  // the parts' thread's
     std::vector<std::unique_ptr<char[], void (*)(char*)>> buffers_;
     Result result_;
     std::mutex mutex_;
     std::condition_variable_any changed_;
     std::deque<std::int64_t> partsToRead_; // lengths added, not yet read
+    std::int64_t unread_ = 0;              // their sum
     std::deque<Block> blocks_;             // read, for the parts' thread
     std::vector<std::size_t> free_;        // buffers neither thread holds
     bool finishing_ = false;

@@ -91,6 +91,9 @@ public:
                 why = SourceChangedMessage(plan_.SourcePath, SourceChange::Shorter);
                 return;
             }
+            // Started first: one that cannot start (no libcrypto) fails the split
+            // before anything is written.
+            guard_.source.emplace(plan_.SourcePath);
             ReplaceFileWithText(checksumPath_, ChecksumFileText(record_), tag_);
             // Whole split files wait under their temporary names for the disk, a
             // group at a time: a program that must end at once deletes them all.
@@ -99,7 +102,6 @@ public:
             // system: a wait for each would cost more than the copies.
             guard_.waits.emplace(
                 [folder = FolderOf(plan_.PartBaseName)] { File::OpenFolder(folder).SyncFileSystem(); }, false);
-            guard_.source.emplace(plan_.SourcePath);
         });
         return why;
     }
@@ -247,6 +249,12 @@ std::string SourceChangedMessage(const std::string& sourcePath, SourceChange cha
 }
 
 RunResult RunSplit(const SplitPlan& plan, std::int32_t bufferSize, RunHost& host) {
+    // The series' tag and its digests need libcrypto.
+    if (const auto why = DigestsUnavailable()) {
+        host.ShowMessage(*why);
+        host.CloseWindow();
+        return RunResult::Refused;
+    }
     SplitRun run(plan, bufferSize, host);
     if (const auto why = run.lock()) {
         host.ShowMessage(*why);
