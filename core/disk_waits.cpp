@@ -27,12 +27,14 @@ DiskWaitGrouping SetDiskWaitGrouping(DiskWaitGrouping grouping) {
 
 GroupedDiskWaits::GroupedDiskWaits(Step groupWait, bool always)
     : grouping_(DiskWaitGroupingNow()), groupWait_(std::move(groupWait)), groupWaitAlways_(always),
-      thread_([this](std::stop_token stop) { work(stop); }) {}
+      stepper_([this](std::stop_token stop) { takeSteps(stop); }),
+      waiter_([this](std::stop_token stop) { wait(stop); }) {}
 
 GroupedDiskWaits::~GroupedDiskWaits() {
-    thread_.request_stop();
-    // jthread's destructor joins; the stop wakes the thread wherever it waits, and
-    // it takes no further step.
+    waiter_.request_stop();
+    stepper_.request_stop();
+    // The jthreads join; the stop wakes each wherever it waits, and neither takes
+    // a further step.
 }
 
 void GroupedDiskWaits::ThrowFailure() {
@@ -73,41 +75,78 @@ void GroupedDiskWaits::Finish() {
     if (!gathering_.waits.empty() || !gathering_.thens.empty()) handOver();
     {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return !waiting_ || failure_; });
+        changed_.wait(lock, [this] { return !waiting_ && !stepping_; });
     }
     ThrowFailure();
 }
 
-void GroupedDiskWaits::work(std::stop_token stop) {
+void GroupedDiskWaits::wait(std::stop_token stop) {
     for (;;) {
         Group group;
+        bool failed;
         {
             std::unique_lock lock(mutex_);
             if (!changed_.wait(lock, stop, [this] { return waiting_.has_value(); })) return;
             group = std::move(*waiting_);
+            failed = failure_ != nullptr;
         }
-        try {
-            const bool covered =
-                groupWait_ && (groupWaitAlways_ || group.waits.size() >= grouping_.shared);
-            if (covered) groupWait_();
-            for (const Wait& wait : group.waits) {
-                if (stop.stop_requested()) return;
-                wait(covered);
+        if (!failed) {
+            try {
+                const bool covered = groupWait_ && (groupWaitAlways_ || group.waits.size() >= grouping_.shared);
+                if (covered) groupWait_();
+                for (const Wait& each : group.waits) {
+                    if (stop.stop_requested()) return;
+                    each(covered);
+                }
+            } catch (...) {
+                const std::lock_guard lock(mutex_);
+                if (!failure_) failure_ = std::current_exception();
+                failed = true;
             }
-            for (const Step& then : group.thens) {
-                if (stop.stop_requested()) return;
-                then();
-            }
-        } catch (...) {
-            const std::lock_guard lock(mutex_);
-            failure_ = std::current_exception();
         }
         {
-            const std::lock_guard lock(mutex_);
+            std::unique_lock lock(mutex_);
+            if (!failed) {
+                // One group takes its steps while the next waits.
+                if (!changed_.wait(lock, stop, [this] { return !stepping_ || failure_; })) return;
+                if (!failure_) stepping_ = std::move(group);
+            }
             waiting_.reset();
         }
         changed_.notify_all();
-        // The group's steps, and what they hold, go here, outside the lock.
+        // A group dropped goes here, outside the lock, with what its steps hold.
+    }
+}
+
+void GroupedDiskWaits::takeSteps(std::stop_token stop) {
+    for (;;) {
+        Group group;
+        bool failed;
+        {
+            std::unique_lock lock(mutex_);
+            if (!changed_.wait(lock, stop, [this] { return stepping_.has_value(); })) return;
+            group = std::move(*stepping_);
+            failed = stepFailed_;
+        }
+        // Every wait of this group returned: a wait of a later one that failed
+        // since takes nothing from it.
+        if (!failed) {
+            try {
+                for (const Step& then : group.thens) {
+                    if (stop.stop_requested()) return;
+                    then();
+                }
+            } catch (...) {
+                const std::lock_guard lock(mutex_);
+                if (!failure_) failure_ = std::current_exception();
+                stepFailed_ = true;
+            }
+        }
+        {
+            const std::lock_guard lock(mutex_);
+            stepping_.reset();
+        }
+        changed_.notify_all();
     }
 }
 

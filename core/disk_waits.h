@@ -1,11 +1,12 @@
 // SPDX-FileCopyrightText: 2026 The Kestrova developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// Waits for the disk in groups, on a thread of its own. A run adds one item per
+// Waits for the disk in groups, on threads of their own. A run adds one item per
 // split file: a wait for its bytes, and a step that may follow only once they are
 // on the disk (a rename into place, a check and a delete). The items are gathered
-// into groups of some megabytes or some tenths of a second; the thread waits for a
-// whole group and then takes its steps, while the run copies the next files. A few
+// into groups of some megabytes or some tenths of a second; a thread waits for a
+// whole group, and a second takes its steps while the first waits for the next
+// group and the run copies the files after it. A few
 // hundred waits then do the work of ten thousand, and the disk writes while the
 // copies go on.
 #pragma once
@@ -62,8 +63,11 @@ public:
     // group's other waits, `then` (may be empty) once every wait of the group
     // returned, in the order the items were added. Hands the group over when it is
     // full; with one group already waiting, first waits for that one, so that at
-    // most two groups are held at a time. Throws what a step threw, the first
-    // time it is seen: the thread takes no step after a step that throws.
+    // most three groups are held at a time: one taking its steps (on a second
+    // thread), one waiting, one gathered. Throws what a wait or step threw, the
+    // first time it is seen. After a wait that throws no wait is taken, nor the
+    // steps of its group and the later ones (those of the group before it still
+    // are: its waits returned); after a step that throws, no step.
     void Add(std::int64_t bytes, Wait wait, Step then);
     // Hands the group being gathered to the thread and waits until every step of
     // every group has been taken; throws as Add does.
@@ -79,7 +83,8 @@ private:
         std::chrono::steady_clock::time_point opened;
     };
     void handOver();
-    void work(std::stop_token stop);
+    void wait(std::stop_token stop);
+    void takeSteps(std::stop_token stop);
 
     const DiskWaitGrouping grouping_;
     const Step groupWait_;
@@ -87,10 +92,14 @@ private:
     Group gathering_; // the caller's own; the thread never sees it
     std::mutex mutex_;
     std::condition_variable_any changed_;
-    std::optional<Group> waiting_; // handed over, not yet done
-    std::exception_ptr failure_;
+    std::optional<Group> waiting_;  // handed over, its waits not yet done
+    std::optional<Group> stepping_; // its waits returned, its steps not yet taken
+    std::exception_ptr failure_;    // the first a wait or a step threw
+    bool stepFailed_ = false;       // a step threw: no later step is taken
     bool failureSeen_ = false;
-    std::jthread thread_; // last: it starts when everything above is ready
+    // Last: they start when everything above is ready.
+    std::jthread stepper_;
+    std::jthread waiter_;
 };
 
 } // namespace kestrova

@@ -2,10 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // What a split or join run holds while it works: its series' lock, a join's joined
-// file and its lock, the threads that digest the whole file and its parts, and
-// the one that waits for the disk. A
-// failed step ends the application as a failed copy does, and that ending does not
-// unwind, so the guard lets go of them first.
+// file and its lock, the threads that digest the source or the joined file, and
+// the one that waits for the disk. A failed step ends the application as a failed
+// copy does, and that ending does not unwind, so the guard lets go of them first.
 #pragma once
 
 #include "core/block_copy.h"
@@ -29,7 +28,6 @@ public:
     std::optional<SeriesLock> outputLock; // a join's, when its joined file has a lock of its own
     std::optional<JoinedFile> joined;     // removed when temporary, kept when partial
     std::optional<BackgroundDigest> whole;
-    std::optional<BackgroundDigest> parts;
     std::optional<SourceDigests> source; // a split's digests of its source
     // Declared last, so that it goes first: its steps use the files above.
     std::optional<GroupedDiskWaits> waits;
@@ -43,7 +41,6 @@ public:
             settleWaits();
             waits.reset();
             whole.reset();
-            parts.reset();
             source.reset();
             joined.reset();
             outputLock.reset();

@@ -25,6 +25,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -106,7 +107,7 @@ private:
 } // namespace
 
 // Seven items in groups of three: each item's step follows every wait of its
-// group, and a group waits only once the one before it has taken its steps.
+// group, and the steps come in the order the items were added.
 TEST(GroupedDiskWaitsTest, StepsFollowEveryWaitOfTheirGroup) {
     Grouping grouping({.bytes = 3, .age = kNever});
     Log log;
@@ -130,7 +131,6 @@ TEST(GroupedDiskWaitsTest, StepsFollowEveryWaitOfTheirGroup) {
     }
     // Grouped, not one at a time: the first group's waits all come before its first step.
     EXPECT_LT(log.at("wait 2"), log.at("then 0"));
-    EXPECT_LT(log.at("then 2"), log.at("wait 3"));
 }
 
 // A group of at least `shared` items is covered by the group's own wait; a
@@ -150,7 +150,8 @@ TEST(GroupedDiskWaitsTest, LargeGroupsShareOneWait) {
 }
 
 // A wait that fails: the caller is told, once; no step of its group and no later
-// wait is taken, and what the steps not taken held is released.
+// wait is taken, the group before it still takes its steps, and what the steps
+// not taken held is released.
 TEST(GroupedDiskWaitsTest, AFailedWaitStopsEveryStepAfterIt) {
     Grouping grouping({.bytes = 2, .age = kNever});
     Log log;
@@ -179,10 +180,36 @@ TEST(GroupedDiskWaitsTest, AFailedWaitStopsEveryStepAfterIt) {
     }
     EXPECT_EQ(held.use_count(), 1) << "steps not taken still hold what they captured";
     const auto& entries = log.entries();
-    EXPECT_EQ(log.at("then 0"), log.at("wait 1") + 1);
+    EXPECT_LT(log.at("wait 1"), log.at("then 0"));
+    EXPECT_LT(log.at("then 0"), log.at("then 1"));
     EXPECT_NE(log.at("then 1"), entries.size());
+    EXPECT_NE(log.at("wait 2"), entries.size());
     for (int i = 2; i < 8; ++i) EXPECT_EQ(log.at("then " + std::to_string(i)), entries.size()) << i;
     for (int i = 3; i < 8; ++i) EXPECT_EQ(log.at("wait " + std::to_string(i)), entries.size()) << i;
+}
+
+// A step that fails (a check that finds a copy damaged): no step after it is
+// taken, in its group or a later one, and the caller is told.
+TEST(GroupedDiskWaitsTest, AFailedStepStopsEveryStepAfterIt) {
+    Grouping grouping({.bytes = 2, .age = kNever});
+    Log log;
+    bool thrown = false;
+    {
+        GroupedDiskWaits waits;
+        try {
+            for (int i = 0; i < 8; ++i)
+                waits.Add(1, {}, [&log, i] {
+                    if (i == 2) throw std::runtime_error("damaged");
+                    log.add("then " + std::to_string(i));
+                });
+            waits.Finish();
+        } catch (const std::runtime_error&) {
+            thrown = true;
+        }
+        EXPECT_NO_THROW(waits.Finish());
+    }
+    EXPECT_TRUE(thrown);
+    EXPECT_EQ(log.entries(), (std::vector<std::string>{"then 0", "then 1"}));
 }
 
 struct GroupingRow {
