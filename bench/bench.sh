@@ -152,6 +152,10 @@ add "many: split" "'$kestrova' split '$src' --count 10000 --speed 5x --to '$work
 add "many: split -n && sync" "split -n 10000 -d -a 4 '$src' '$work/s/src.' && sync"
 add "many: join --delete" "'$kestrova' join '$work/doomed/src.0000' --to '$work/joined' --speed 5x --delete" doomed
 add "many: cat, sync, rm" "cd '$work/doomed' && cat src.[0-9]* > '$work/catted' && sync && rm src.[0-9]*" doomed
+if [ -n "$before" ]; then
+    add "many: split (before)" "'$before' split '$src' --count 10000 --speed 5x --to '$work/k/'"
+    add "many: join --delete (before)" "'$before' join '$work/doomed/src.0000' --to '$work/joined' --speed 5x --delete" doomed
+fi
 # A join of ours checks each split file against the series' checksum file.
 add "join: sha256sum -c, cat" "cd '$work/series' && sha256sum --quiet -c src.sha256 && cat src.[0-9]* > '$work/catted'"
 add "checksum" "'$kestrova' checksum '$work/a' '$work/b'"
@@ -247,6 +251,10 @@ if [ "$check_only" = 0 ]; then
     row "join 5x --delete" "join: cat, sync, rm" "1.10"
     row "many: split" "many: split -n && sync" "1.20"
     row "many: join --delete" "many: cat, sync, rm" "1.20"
+    row "many: split" "many: split (before)" ""
+    row "many: join --delete" "many: join --delete (before)" ""
+    row "many: split (before)" "many: split -n && sync" ""
+    row "many: join --delete (before)" "many: cat, sync, rm" ""
     row "join: cat && sync" "" ""
     row "join: cat, sync, rm" "" ""
     row "many: split -n && sync" "" ""
