@@ -31,7 +31,7 @@ namespace kestrova {
 // per item.
 struct DiskWaitGrouping {
     std::int64_t bytes = 64 << 20;
-    std::size_t items = 4096;
+    std::size_t items = 1024;
     std::chrono::milliseconds age{200};
     std::size_t shared = 16;
 };

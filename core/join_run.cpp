@@ -454,12 +454,14 @@ public:
         if (expected && digests_) guard_.Run([&] { ticket = digests_->Add(offset, length); });
         // With the delete option its bytes are hashed only after the wait that
         // covers them: what is deleted is checked as it was written to the disk.
-        GroupedDiskWaits::Step then = [this, n, name, copied, offset, length, deleteNow, ticket,
-                                       hash = expected ? *expected : std::string()] {
-            if (!hash.empty() &&
-                (digests_ ? digests_->Take(ticket) : DigestOfRange(*reader_, offset, length, plan_.kind)) != hash)
+        // Small: thousands of these wait at a time. The name and the line are
+        // found again from the index.
+        GroupedDiskWaits::Step then = [this, n, copied, offset, length, deleteNow, ticket] {
+            const std::string* hash = plan_.hashOf(n);
+            if (hash &&
+                (digests_ ? digests_->Take(ticket) : DigestOfRange(*reader_, offset, length, plan_.kind)) != *hash)
                 throw CopyDiffers{n};
-            if (deleteNow) deleteSplitFile(name, copied);
+            if (deleteNow) deleteSplitFile(plan_.series.fileName(n), copied);
         };
         return awaitChecks([&] {
             guard_.waits->Add(length, {}, std::move(then));
