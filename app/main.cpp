@@ -4,6 +4,7 @@
 // Kestrova, the windowed program: it starts with its main menu and ends when the
 // last window has closed. --help and --version answer without a display.
 #include "core/version_text.h"
+#include "ui/accessible_factory.h"
 #include "ui/artwork.h"
 #include "ui/frmStart.h"
 
@@ -79,6 +80,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName("Kestrova");
     QApplication::setDesktopFileName("kestrova");
     QApplication::setWindowIcon(kestrova::ProgramIcon());
+    kestrova::InstallAccessibleFactory();
 
     kestrova::frmStart menu;
     menu.show();

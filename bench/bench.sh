@@ -11,10 +11,13 @@
 # medians. Every output is checked, so a fast wrong answer cannot pass.
 #
 #   bench/bench.sh [--size-mib N] [--runs N] [--only GROUP] [--kestrova PATH]
-#                  [--before PATH] [--check-only]
+#                  [--before PATH] [--many] [--check-only]
 #
-#   --size-mib N   size of the random test file (default 1024); the checksum's
-#                  two files are half of it each
+#   --size-mib N   size of the random test file (default 1024, 200 with --many);
+#                  the checksum's two files are half of it each
+#   --many         split into 10000 split files and join them back with delete,
+#                  against split -n 10000 && sync and cat && sync && rm: a few
+#                  minutes a round; no other rows
 #   --only GROUP   time and check only split, join or checksum
 #   --runs N       timed rounds (default 7)
 #   --kestrova P   use this kestrova-cli instead of building one
@@ -24,8 +27,9 @@
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
-size_mib=1024
+size_mib=
 runs=7
+many=0
 kestrova=
 before=
 only=
@@ -38,9 +42,14 @@ while [ $# -gt 0 ]; do
     --kestrova) kestrova=$2; shift 2 ;;
     --before) before=$(realpath "$2"); shift 2 ;;
     --check-only) check_only=1; shift ;;
+    --many) many=1; shift ;;
     *) echo "bench.sh: unknown argument $1" >&2; exit 2 ;;
     esac
 done
+
+if [ -z "$size_mib" ]; then if [ "$many" = 1 ]; then size_mib=200; else size_mib=1024; fi; fi
+# The 10000-file rows are rows of their own: the others would only lengthen them.
+if [ "$many" = 1 ]; then only=many; fi
 
 KESTROVA_ROOT=$ROOT
 source "$ROOT/scripts/common.sh"
@@ -69,7 +78,11 @@ if [ "$size_mib" -ge 200 ]; then part_kib=102400; part=100MB; else part_kib=$((s
 
 # The series that join and cat read, made once, outside the timing.
 mkdir "$work/series"
-"$kestrova" split "$src" --size "$part" --speed 5x --to "$work/series/" >/dev/null 2>&1
+if [ "$many" = 1 ]; then
+    "$kestrova" split "$src" --count 10000 --speed 5x --to "$work/series/" >/dev/null 2>&1
+else
+    "$kestrova" split "$src" --size "$part" --speed 5x --to "$work/series/" >/dev/null 2>&1
+fi
 
 # Before each timed run: remove what the last run wrote and put the rest on the
 # disk, so that no run pays for another's writing. Then fill as much memory as a
@@ -108,6 +121,7 @@ chmod +x "$work/prepare"
 names=() commands=() prepares=()
 add() {
     case $1 in "$only"*) ;; *) return 0 ;; esac
+    case $1:$only in many:*:many*) ;; many:*) return 0 ;; esac
     names+=("$1"); commands+=("$2"); prepares+=("'$work/prepare' ${3-}")
 }
 wanted() { case $1 in "$only"*) return 0 ;; *) return 1 ;; esac; }
@@ -128,6 +142,20 @@ if [ -n "$before" ]; then
     add "join 5x --delete (before)" "'$before' join '$work/doomed/src.0000' --to '$work/joined' --speed 5x --delete" doomed
 fi
 add "join: cat" "cat '$work'/series/src.[0-9]* > '$work/catted'"
+# The same with the joined file on the disk at the end, on both sides; and with
+# the split files deleted once it is, as --delete does.
+add "join 5x && sync" "'$kestrova' join '$work/series/src.0000' --to '$work/joined' --speed 5x && sync"
+add "join: cat && sync" "cat '$work'/series/src.[0-9]* > '$work/catted' && sync"
+add "join: cat, sync, rm" "cat '$work'/doomed/src.[0-9]* > '$work/catted' && sync && rm '$work'/doomed/src.[0-9]*" doomed
+# 10000 split files: what waiting for the disk file by file would cost most.
+add "many: split" "'$kestrova' split '$src' --count 10000 --speed 5x --to '$work/k/'"
+add "many: split -n && sync" "split -n 10000 -d -a 4 '$src' '$work/s/src.' && sync"
+add "many: join --delete" "'$kestrova' join '$work/doomed/src.0000' --to '$work/joined' --speed 5x --delete" doomed
+add "many: cat, sync, rm" "cd '$work/doomed' && cat src.[0-9]* > '$work/catted' && sync && rm src.[0-9]*" doomed
+if [ -n "$before" ]; then
+    add "many: split (before)" "'$before' split '$src' --count 10000 --speed 5x --to '$work/k/'"
+    add "many: join --delete (before)" "'$before' join '$work/doomed/src.0000' --to '$work/joined' --speed 5x --delete" doomed
+fi
 # A join of ours checks each split file against the series' checksum file.
 add "join: sha256sum -c, cat" "cd '$work/series' && sha256sum --quiet -c src.sha256 && cat src.[0-9]* > '$work/catted'"
 add "checksum" "'$kestrova' checksum '$work/a' '$work/b'"
@@ -176,7 +204,11 @@ checksum_right() {
 echo "kestrova-cli: $kestrova"
 if [ -n "$before" ]; then echo "before: $before"; fi
 echo "file system: $(df --output=fstype "$work" | tail -n 1)"
-echo "test file: $size_mib MiB of random bytes in $work; split files of $part"
+if [ "$many" = 1 ]; then
+    echo "test file: $size_mib MiB of random bytes in $work; 10000 split files"
+else
+    echo "test file: $size_mib MiB of random bytes in $work; split files of $part"
+fi
 if [ "$check_only" = 0 ]; then
     forward=$(seq 0 $((${#names[@]} - 1)))
     backward=$(seq $((${#names[@]} - 1)) -1 0)
@@ -215,6 +247,18 @@ if [ "$check_only" = 0 ]; then
     row "join 5x --delete" "join: cat" ""
     row "join 1x" "join 1x (before)" ""
     row "join 5x --delete" "join 5x --delete (before)" ""
+    row "join 5x && sync" "join: cat && sync" "1.00"
+    row "join 5x --delete" "join: cat, sync, rm" "1.10"
+    row "many: split" "many: split -n && sync" "1.20"
+    row "many: join --delete" "many: cat, sync, rm" "1.20"
+    row "many: split" "many: split (before)" ""
+    row "many: join --delete" "many: join --delete (before)" ""
+    row "many: split (before)" "many: split -n && sync" ""
+    row "many: join --delete (before)" "many: cat, sync, rm" ""
+    row "join: cat && sync" "" ""
+    row "join: cat, sync, rm" "" ""
+    row "many: split -n && sync" "" ""
+    row "many: cat, sync, rm" "" ""
     row "join: sha256sum -c, cat" "" ""
     row "join: cat" "" ""
     row "checksum" "checksum: sum -s" "0.45"
@@ -224,6 +268,11 @@ if [ "$check_only" = 0 ]; then
     row "checksum cold" "checksum cold: sum -s" "1.00"
     row "checksum cold: sum -s" "" ""
     echo "(ratio: kestrova's median / the peer's; checksum: cat is the bare read of both files, the physical limit)"
+    for i in "${!names[@]}"; do
+        if [ -f "$work/mem.$i" ]; then
+            check "${names[$i]}: peak memory under 16 MiB" test "$(cat "$work/mem.$i")" -lt 16384
+        fi
+    done
     echo "($(nproc) cores)"
     if [ "$cold" = 0 ] && wanted checksum; then echo "(no cold rows: dropping the page cache needs root)"; fi
 else
@@ -256,6 +305,15 @@ if wanted join; then
         runcase "$(index_of "join 1x (before)")"
         check "the earlier build's joined file is the source" same_as_source "$work/joined"
     fi
+fi
+if [ "$many" = 1 ]; then
+    runcase "$(index_of "many: split")"
+    check "10000 split files" test "$(ls "$work/k" | grep -c '^src\.[0-9]*$')" = 10000
+    check "10000 split files, in index order, are the source" same_as_source "$work"/k/src.[0-9]*
+    check "sha256sum -c accepts the series' checksum file" sh -c 'cd "$1" && sha256sum --quiet -c src.sha256' - "$work/k"
+    runcase "$(index_of "many: join --delete")"
+    check "joined file of 10000 with --delete is the source" same_as_source "$work/joined"
+    check "--delete removed every split file" test -z "$(ls -A "$work/doomed")"
 fi
 if wanted checksum; then
     check "checksum texts match an independent byte sum of each file" checksum_right

@@ -47,6 +47,8 @@ FileEndedEarly::FileEndedEarly(const std::string& path)
 
 namespace {
 
+constexpr std::int64_t kStartWritebackFrom = 1 << 20;
+
 // Moves `n` bytes from the input's offset to the output's offset. The kernel copies
 // them itself where it can, without passing them through our memory; whatever it
 // cannot copy moves through the buffer. An input that ends early is a failure,
@@ -91,52 +93,77 @@ void refuseSameFile(const File& in, const File& out) {
     if (in.SameFileAs(out)) throw FileError("copy onto itself", in.path(), EINVAL);
 }
 
-// Deletes the temporary file it names unless kept: a split file that is not whole
-// never keeps a name.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(std::string path) : path_(std::move(path)) {}
-    ~TemporaryFile() {
-        if (!path_.empty()) (void)::unlink(path_.c_str()); // ours alone, and worth nothing
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    void keep() { path_.clear(); }
-
-private:
-    std::string path_;
-};
-
 } // namespace
 
-bool CopyRangeToFile(const std::string& sourcePath, const std::string& splitPath, std::int64_t start,
-                     std::int64_t end, std::int32_t bufferSize, const BytesMoved& moved, const std::string& tag,
-                     const StopAsked& stop) {
+PendingSplitFile::PendingSplitFile(std::string temporaryPath, std::string splitPath)
+    : temporaryPath_(std::move(temporaryPath)), splitPath_(std::move(splitPath)) {}
+
+PendingSplitFile::PendingSplitFile(PendingSplitFile&& other) noexcept
+    : temporaryPath_(std::move(other.temporaryPath_)), splitPath_(std::move(other.splitPath_)) {
+    other.temporaryPath_.clear();
+}
+
+PendingSplitFile& PendingSplitFile::operator=(PendingSplitFile&& other) noexcept {
+    if (this != &other) {
+        std::swap(temporaryPath_, other.temporaryPath_);
+        std::swap(splitPath_, other.splitPath_);
+        // What this held goes with `other`.
+    }
+    return *this;
+}
+
+PendingSplitFile::~PendingSplitFile() {
+    // Ours alone, and worth nothing: a split file that is not on the disk never keeps a name.
+    if (!temporaryPath_.empty()) (void)::unlink(temporaryPath_.c_str());
+}
+
+void PendingSplitFile::SyncData() const {
+    File file = File::OpenToSync(temporaryPath_, splitPath_);
+    file.SyncData();
+    file.Close();
+}
+
+void PendingSplitFile::Synced() const {
+    if (const int injected = TellDiskStep(DiskStep::Kind::SyncData, splitPath_))
+        throw FileError("write to disk", splitPath_, injected);
+}
+
+void PendingSplitFile::Place() {
+    RenameFile(temporaryPath_, splitPath_);
+    temporaryPath_.clear();
+}
+
+std::optional<PendingSplitFile> CopyRangeToTemporary(const std::string& sourcePath, const std::string& splitPath,
+                                                     std::int64_t start, std::int64_t end, std::int32_t bufferSize,
+                                                     const BytesMoved& moved, const std::string& tag,
+                                                     const StopAsked& stop) {
     PageBuffer buffer(bufferSize > 0 ? static_cast<std::size_t>(bufferSize) : 0);
     File source = File::OpenRead(sourcePath);
     if (buffer.size() == 0) throw std::invalid_argument("no copy buffer");
     if (end < start || start < 1) throw std::invalid_argument("empty byte range");
-    // The rename below replaces whatever has the split file's name; never the source.
+    // The rename replaces whatever has the split file's name; never the source.
     const FileStamp from = source.Stamp();
     if (const auto there = IdentityOf(splitPath); there && there->device == from.device && there->inode == from.inode)
         throw FileError("copy onto itself", sourcePath, EINVAL);
     // Published before it exists, for a program that must end at once to delete it;
-    // withdrawn last, once it is renamed or deleted.
+    // withdrawn last, once it is whole or deleted.
     struct Withdraw {
         ~Withdraw() { WithdrawTemporary(); }
     } withdraw;
     // A new file under a name of its own: an older file or link of the split file's
     // name is replaced whole, never written through.
     File split = File::CreateTemporaryBeside(splitPath, tag, PublishTemporary);
+    PendingSplitFile pending(split.path(), splitPath);
     const std::string temporaryName = split.path();
-    TemporaryFile temporary(temporaryName);
     try {
         source.AdviseSequential();
         source.Seek(start - 1);
         // Stopped, it goes with its temporary file.
-        if (!copyBytes(source, split, end - start + 1, buffer, moved, stop)) return false;
-        // Written back while the next split file is copied; the run waits for it at the end.
-        split.StartWriteback();
+        if (!copyBytes(source, split, end - start + 1, buffer, moved, stop)) return std::nullopt;
+        // Written back while the next split files are copied; the run waits for it
+        // later. A small one waits for its group's wait, which writes the group's
+        // files together: a start for each costs more than its writing.
+        if (end - start + 1 >= kStartWritebackFrom) split.StartWriteback();
         source.Close();
         split.Close();
     } catch (const FileError& e) {
@@ -144,8 +171,15 @@ bool CopyRangeToFile(const std::string& sourcePath, const std::string& splitPath
         if (e.path() == temporaryName) throw FileError(e.action(), splitPath, e.code());
         throw;
     }
-    RenameFile(temporaryName, splitPath);
-    temporary.keep();
+    return pending;
+}
+
+bool CopyRangeToFile(const std::string& sourcePath, const std::string& splitPath, std::int64_t start,
+                     std::int64_t end, std::int32_t bufferSize, const BytesMoved& moved, const std::string& tag,
+                     const StopAsked& stop) {
+    auto pending = CopyRangeToTemporary(sourcePath, splitPath, start, end, bufferSize, moved, tag, stop);
+    if (!pending) return false;
+    pending->Place();
     return true;
 }
 
@@ -171,6 +205,7 @@ std::optional<std::int64_t> AppendToJoinedFile(const std::string& splitPath, Fil
     }
     if (syncToDisk) output.SyncData();
     split.Close();
+    TellDiskStep(DiskStep::Kind::Appended, splitPath);
     return length;
 }
 

@@ -118,6 +118,36 @@ private:
 bool CopyRangeToFile(const std::string& sourcePath, const std::string& splitPath, std::int64_t start,
                      std::int64_t end, std::int32_t bufferSize, const BytesMoved& moved, const std::string& tag,
                      const StopAsked& stop = {});
+// A split file written whole under its temporary name, waiting for its own: it
+// takes it once its bytes are on the disk. Deleted when it goes unplaced.
+class PendingSplitFile {
+public:
+    PendingSplitFile(std::string temporaryPath, std::string splitPath);
+    PendingSplitFile(PendingSplitFile&& other) noexcept;
+    PendingSplitFile& operator=(PendingSplitFile&& other) noexcept;
+    PendingSplitFile(const PendingSplitFile&) = delete;
+    PendingSplitFile& operator=(const PendingSplitFile&) = delete;
+    ~PendingSplitFile();
+
+    const std::string& splitPath() const { return splitPath_; }
+    // Waits until its data is on the disk; errors name the split file.
+    void SyncData() const;
+    // Its data is on the disk through a wait for its whole file system: told as
+    // its own wait would be (see TellDiskStep).
+    void Synced() const;
+    // Gives it the split file's name, replacing any file or link of that name.
+    void Place();
+
+private:
+    std::string temporaryPath_; // empty once placed
+    std::string splitPath_;
+};
+// CopyRangeToFile without the rename: returns the split file under its temporary
+// name, its writing to disk started, or nothing when stopped.
+std::optional<PendingSplitFile> CopyRangeToTemporary(const std::string& sourcePath, const std::string& splitPath,
+                                                     std::int64_t start, std::int64_t end, std::int32_t bufferSize,
+                                                     const BytesMoved& moved, const std::string& tag,
+                                                     const StopAsked& stop = {});
 class File;
 // Copies the whole split file into the open joined file at `position` (counted
 // from 1), cutting off any bytes after the copy; with `syncToDisk` returns only once

@@ -6,7 +6,9 @@
 #include "core/file_io.h"
 #include "core/page_buffer.h"
 
+#include <dlfcn.h>
 #include <openssl/evp.h>
+#include <openssl/opensslv.h>
 #include <zlib.h>
 
 #include <cerrno>
@@ -14,19 +16,83 @@
 
 namespace kestrova {
 
-static const EVP_MD* algorithm(Digest::Kind kind) {
-    return kind == Digest::Kind::Md5 ? EVP_md5() : EVP_sha256();
+namespace {
+
+// libcrypto is loaded the first time a digest needs it, not when the program
+// starts: loading and binding it costs every start about a millisecond, and the
+// byte-sum checksum, which starts most often and for the shortest work, never
+// uses it. The package depends on it all the same.
+struct Crypto {
+    EVP_MD_CTX* (*ctxNew)();
+    void (*ctxFree)(EVP_MD_CTX*);
+    const EVP_MD* (*sha256)();
+    const EVP_MD* (*md5)();
+    int (*init)(EVP_MD_CTX*, const EVP_MD*, ENGINE*);
+    int (*update)(EVP_MD_CTX*, const void*, size_t);
+    int (*final)(EVP_MD_CTX*, unsigned char*, unsigned int*);
+};
+
+#define KESTROVA_TEXT(x) #x
+#define KESTROVA_NAME(major) "libcrypto.so." KESTROVA_TEXT(major)
+constexpr const char* kCryptoLibrary = KESTROVA_NAME(OPENSSL_VERSION_MAJOR);
+
+template <typename Function> void bind(void* library, Function& function, const char* name) {
+    function = reinterpret_cast<Function>(::dlsym(library, name));
+    if (!function)
+        throw std::runtime_error(std::string("cannot use ") + kCryptoLibrary + " (OpenSSL), needed for SHA-256 and MD5: " +
+                                 name + " is missing");
 }
 
-void Digest::Free::operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
+Crypto load() {
+    // Never closed: the digests use it until the program ends.
+    void* library = ::dlopen(kCryptoLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        const char* why = ::dlerror();
+        throw std::runtime_error(std::string("cannot load ") + kCryptoLibrary +
+                                 " (OpenSSL), needed for SHA-256 and MD5: " + (why ? why : "not found") +
+                                 ". Install OpenSSL's library (libssl3).");
+    }
+    Crypto c{};
+    bind(library, c.ctxNew, "EVP_MD_CTX_new");
+    bind(library, c.ctxFree, "EVP_MD_CTX_free");
+    bind(library, c.sha256, "EVP_sha256");
+    bind(library, c.md5, "EVP_md5");
+    bind(library, c.init, "EVP_DigestInit_ex");
+    bind(library, c.update, "EVP_DigestUpdate");
+    bind(library, c.final, "EVP_DigestFinal_ex");
+    return c;
+}
+
+// Loaded once, by whichever thread first needs it; a failed load is tried again
+// next time (and fails again, with its message).
+const Crypto& crypto() {
+    static const Crypto loaded = load();
+    return loaded;
+}
+
+const EVP_MD* algorithm(Digest::Kind kind) { return kind == Digest::Kind::Md5 ? crypto().md5() : crypto().sha256(); }
+
+} // namespace
+
+std::optional<std::string> DigestsUnavailable() {
+    try {
+        crypto();
+        return std::nullopt;
+    } catch (const std::runtime_error& e) {
+        return std::string(e.what());
+    }
+}
+
+// A context exists only once libcrypto is loaded.
+void Digest::Free::operator()(EVP_MD_CTX* ctx) const { crypto().ctxFree(ctx); }
 
 Digest::Digest(Kind kind) {
     if (kind == Kind::Crc32) {
         crc_ = crc32_z(0, nullptr, 0);
         return;
     }
-    ctx_.reset(EVP_MD_CTX_new());
-    if (!ctx_ || EVP_DigestInit_ex(ctx_.get(), algorithm(kind), nullptr) != 1)
+    ctx_.reset(crypto().ctxNew());
+    if (!ctx_ || crypto().init(ctx_.get(), algorithm(kind), nullptr) != 1)
         throw std::runtime_error("cannot start a digest");
 }
 
@@ -39,7 +105,7 @@ void Digest::Update(const void* bytes, std::size_t n) {
         crc_ = crc32_z(crc_, static_cast<const Bytef*>(bytes), n);
         return;
     }
-    if (EVP_DigestUpdate(ctx_.get(), bytes, n) != 1) throw std::runtime_error("cannot compute a digest");
+    if (crypto().update(ctx_.get(), bytes, n) != 1) throw std::runtime_error("cannot compute a digest");
 }
 
 std::string Digest::Hex() {
@@ -48,7 +114,7 @@ std::string Digest::Hex() {
     if (!ctx_) {
         // Big-endian, as CRC-32 values are written.
         for (int shift = 24; shift >= 0; shift -= 8) value[length++] = static_cast<unsigned char>(crc_ >> shift);
-    } else if (EVP_DigestFinal_ex(ctx_.get(), value, &length) != 1) {
+    } else if (crypto().final(ctx_.get(), value, &length) != 1) {
         throw std::runtime_error("cannot compute a digest");
     }
     static const char digits[] = "0123456789abcdef";
@@ -160,6 +226,82 @@ void BackgroundDigest::work(std::stop_token stop) {
         }
     } catch (...) {
         failure_ = std::current_exception();
+    }
+}
+
+namespace {
+
+// Ranges waiting or being digested before Add waits: enough to keep both
+// threads busy, few enough that they are still in the page cache.
+constexpr std::size_t kRangesAhead = 4;
+
+} // namespace
+
+RangeDigests::RangeDigests(const File& file, Digest::Kind kind, int threads)
+    : file_(std::make_unique<File>(file.Duplicate())), kind_(kind) {
+    for (int i = 0; i < threads; ++i) threads_.emplace_back([this](std::stop_token stop) { work(stop); });
+}
+
+RangeDigests::~RangeDigests() {
+    for (auto& thread : threads_) thread.request_stop();
+    // The jthreads join; the stop wakes each wherever it waits.
+}
+
+std::size_t RangeDigests::Add(std::int64_t offset, std::int64_t length) {
+    std::size_t ticket;
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return notDone_ < kRangesAhead; });
+        ticket = first_ + jobs_.size();
+        jobs_.push_back(Job{offset, length, false, {}, {}});
+        ++notDone_;
+    }
+    changed_.notify_all();
+    return ticket;
+}
+
+std::string RangeDigests::Take(std::size_t ticket) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return jobs_[ticket - first_].done; });
+    Job& job = jobs_[ticket - first_];
+    if (job.failure) std::rethrow_exception(job.failure);
+    std::string hex = std::move(job.hex);
+    // Tickets are taken in order; the ones before are gone already.
+    while (!jobs_.empty() && jobs_.front().done && first_ <= ticket) {
+        jobs_.pop_front();
+        ++first_;
+    }
+    return hex;
+}
+
+void RangeDigests::work(std::stop_token stop) {
+    for (;;) {
+        Job* job = nullptr;
+        {
+            std::unique_lock lock(mutex_);
+            // Jobs start in ticket order.
+            if (!changed_.wait(lock, stop, [&] { return nextToStart_ < first_ + jobs_.size(); })) return;
+            job = &jobs_[nextToStart_++ - first_];
+        }
+        // The deque only grows at its back and shrinks at its front past done
+        // jobs while this one runs: the job stays where it is.
+        std::string hex;
+        std::exception_ptr failure;
+        try {
+            Digest digest(kind_);
+            if (!digestRange(*file_, job->offset, job->length, digest, stop)) return;
+            hex = digest.Hex();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        {
+            const std::lock_guard lock(mutex_);
+            job->hex = std::move(hex);
+            job->failure = failure;
+            job->done = true;
+            --notDone_;
+        }
+        changed_.notify_all();
     }
 }
 

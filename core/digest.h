@@ -3,6 +3,9 @@
 
 // Message digests: SHA-256 and MD5 from OpenSSL's libcrypto, which uses the
 // processor's hashing instructions where it has them, and CRC-32 from zlib.
+// libcrypto is loaded when the first SHA-256 or MD5 digest is made; a system
+// without it gets a std::runtime_error naming the library then, not a failure
+// to start.
 #pragma once
 
 #include <condition_variable>
@@ -12,6 +15,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -91,6 +95,51 @@ private:
     std::exception_ptr failure_;
     std::jthread thread_; // last: it starts when everything above is ready
 };
+
+// Digests byte ranges of one file each on its own, on two threads at once, so
+// that two split files are hashed while the caller copies the next: each range
+// gets a ticket, and its digest is taken by that ticket.
+class RangeDigests {
+public:
+    // Reads the file already open, through a descriptor of its own.
+    RangeDigests(const File& file, Digest::Kind kind, int threads = 2);
+    // Stops at once; ranges not yet digested are dropped.
+    ~RangeDigests();
+    RangeDigests(const RangeDigests&) = delete;
+    RangeDigests& operator=(const RangeDigests&) = delete;
+
+    // Queues the range and returns its ticket; waits first while a few ranges
+    // are still waiting to be digested, so that the caller stays close behind.
+    std::size_t Add(std::int64_t offset, std::int64_t length);
+    // Waits for the digest of the ticket, in hex, and forgets it. Throws what
+    // reading the range met (a failed or short read).
+    std::string Take(std::size_t ticket);
+
+private:
+    struct Job {
+        std::int64_t offset;
+        std::int64_t length;
+        bool done = false;
+        std::string hex;
+        std::exception_ptr failure;
+    };
+    void work(std::stop_token stop);
+
+    std::unique_ptr<File> file_;
+    Digest::Kind kind_;
+    std::mutex mutex_;
+    std::condition_variable_any changed_;
+    std::deque<Job> jobs_;      // jobs_[i] has ticket first_ + i
+    std::size_t first_ = 0;     // the ticket of jobs_.front()
+    std::size_t notDone_ = 0;   // jobs not yet digested
+    std::size_t nextToStart_ = 0; // the ticket of the next job a thread takes
+    std::vector<std::jthread> threads_; // last: they start when everything above is ready
+};
+
+// Why SHA-256 and MD5 digests cannot be made here (libcrypto cannot be loaded),
+// naming the library; nothing when they can. Loads libcrypto: a run that needs
+// digests asks first, and refuses before it writes anything.
+std::optional<std::string> DigestsUnavailable();
 
 // The digest of `length` bytes of the open file from `offset`, read without
 // moving its offset. Throws FileError on a failed read, and when the file ends

@@ -3,6 +3,7 @@
 
 #include "core/file_io.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -23,10 +24,17 @@ namespace {
 
 std::mutex watcherMutex;
 DiskStepWatcher watcher; // guarded by watcherMutex; empty but in tests
+std::atomic<bool> watching{false};
+// Steps are told one at a time, so that a watcher sees them in the order they
+// were taken; recursive, for a watcher that takes a step itself.
+std::recursive_mutex tellingMutex;
 
 } // namespace
 
 int TellDiskStep(DiskStep::Kind kind, const std::string& path) {
+    // Cheap when no one watches: a run tells a few steps per split file.
+    if (!watching.load(std::memory_order_acquire)) return 0;
+    const std::lock_guard<std::recursive_mutex> telling(tellingMutex);
     DiskStepWatcher current;
     {
         const std::lock_guard<std::mutex> lock(watcherMutex);
@@ -39,6 +47,7 @@ int TellDiskStep(DiskStep::Kind kind, const std::string& path) {
 DiskStepWatcher WatchDiskSteps(DiskStepWatcher next) {
     const std::lock_guard<std::mutex> lock(watcherMutex);
     std::swap(watcher, next);
+    watching.store(static_cast<bool>(watcher), std::memory_order_release);
     return next;
 }
 
@@ -76,6 +85,10 @@ File File::Duplicate() const {
 void File::Rename(const std::string& to) {
     RenameFile(path_, to);
     path_ = to;
+}
+
+File File::OpenToSync(const std::string& path, const std::string& shownAs) {
+    return File(openOrThrow(path, O_RDONLY), shownAs);
 }
 
 File File::OpenFolder(const std::string& path) { return File(openOrThrow(path, O_RDONLY | O_DIRECTORY), path); }
@@ -235,13 +248,21 @@ void File::CutTo(std::int64_t length) {
 }
 
 void File::SyncData() {
-    int err = ::fdatasync(fd_) == 0 ? 0 : errno;
     struct stat st;
     const bool folder = ::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode);
+    if (!folder) TellDiskStep(DiskStep::Kind::SyncBegun, path_);
+    int err = ::fdatasync(fd_) == 0 ? 0 : errno;
     if (const int injected = TellDiskStep(folder ? DiskStep::Kind::SyncFolder : DiskStep::Kind::SyncData, path_))
         err = injected;
     // EINVAL: a file system that has nothing to wait for.
     if (err != 0 && err != EINVAL) fail("write to disk", err);
+}
+
+void File::SyncFileSystem() {
+    TellDiskStep(DiskStep::Kind::SyncBegun, path_);
+    int err = ::syncfs(fd_) == 0 ? 0 : errno;
+    if (const int injected = TellDiskStep(DiskStep::Kind::SyncFolder, path_)) err = injected;
+    if (err != 0) fail("write to disk", err);
 }
 
 // Only a hint, as SyncData waits for the data later: a file system that cannot
@@ -340,6 +361,7 @@ void DeleteFile(const std::string& path) {
 
 void RenameFile(const std::string& from, const std::string& to) {
     if (::rename(from.c_str(), to.c_str()) != 0) throw FileError("rename to '" + to + "'", from, errno);
+    TellDiskStep(DiskStep::Kind::Rename, to);
 }
 
 void ReplaceFileWithText(const std::string& path, const std::string& text, const std::string& tag) {

@@ -50,6 +50,10 @@ public:
     static File OpenRead(const std::string& path);
     // Opens a file for writing, creating it when missing; never truncates it.
     static File OpenWrite(const std::string& path);
+    // Opens an existing file only to wait for its data to reach the disk
+    // (SyncData), naming it `shownAs` in errors and disk steps: a split file's
+    // bytes, still under their temporary name.
+    static File OpenToSync(const std::string& path, const std::string& shownAs);
     // Opens a folder, only to wait for its entries to reach the disk (SyncData).
     static File OpenFolder(const std::string& path);
     // Creates a new, empty file for reading and writing in the folder of `path`,
@@ -99,6 +103,10 @@ public:
     void CutTo(std::int64_t length);
     // Waits until the file's data has reached the disk.
     void SyncData();
+    // Waits until every file of the file system this file is on has its data and
+    // names on the disk: one wait for many files, which also waits for what other
+    // programs wrote there.
+    void SyncFileSystem();
     // Asks the kernel to start writing the file's data to the disk, without waiting.
     void StartWriteback();
     FileStamp Stamp() const;
@@ -176,12 +184,16 @@ std::string ReadSmallFile(const std::string& path, std::size_t maxBytes);
 // it, so that a test can see their order and make a wait for the disk fail. Off
 // unless a test sets one; the program itself never does.
 struct DiskStep {
-    // OpenLock: a run's lock file is open and not yet locked.
-    enum class Kind { SyncData, SyncFolder, Delete, OpenLock };
+    // OpenLock: a run's lock file is open and not yet locked. SyncBegun: a wait
+    // for a file's data is about to start (SyncData follows once it returned).
+    // Rename: a file was given the name `path`. Appended: the bytes of the split
+    // file `path` are now in the joined file.
+    enum class Kind { SyncData, SyncFolder, Delete, OpenLock, SyncBegun, Rename, Appended };
     Kind kind;
-    std::string path; // as the file or folder was opened, or the name deleted
+    std::string path; // as the file or folder was opened, or the name deleted or given
 };
-// Called once each step is done. For SyncData and SyncFolder a nonzero errno
+// Called once each step is done (SyncBegun: before), one call at a time, from
+// whichever thread takes the step. For SyncData and SyncFolder a nonzero errno
 // value returned replaces the system's answer, as if the wait had failed with it;
 // for the others it is ignored.
 using DiskStepWatcher = std::function<int(const DiskStep&)>;

@@ -5,6 +5,7 @@
 
 #include "core/check_file.h"
 #include "core/digest.h"
+#include "core/disk_waits.h"
 #include "core/file_io.h"
 #include "core/joined_file.h"
 #include "core/page_buffer.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <sys/stat.h>
 
@@ -60,6 +62,9 @@ struct JoinPlan {
     std::vector<std::int64_t> lengths;       // of split files first..count-1, as planned
     std::int64_t lengthToJoin = 0;           // their sum
     std::int64_t partialFreed = 0;           // what replacing an unfinished joined file gives back
+    // With the delete option on the split files' own file system and little room to
+    // spare: each split file is deleted before the next is copied, not in groups.
+    bool roomForOneFile = false;
 
     bool checked() const { return !checksumPath.empty(); }
     const std::string* hashOf(std::int64_t index) const {
@@ -233,8 +238,13 @@ std::optional<std::string> accessRefusal(JoinPlan& plan, const std::string& outp
     // With the delete option each split file goes once its bytes are on the disk,
     // which gives its space back where it shares the joined file's file system.
     const auto facts = FactsOfFolder(w.folder);
-    if (deleteSplitFiles && facts && facts->device == w.sourceDevice)
+    if (deleteSplitFiles && facts && facts->device == w.sourceDevice) {
         w.bytesFreed += w.bytesWritten - largestSplitFile;
+        // Deleted in groups, the split files of the group waiting for the disk and
+        // of the one gathered meanwhile take their room twice, in the joined file too.
+        const std::int64_t grouped = 2 * (DiskWaitGroupingNow().bytes + largestSplitFile);
+        plan.roomForOneFile = facts->freeBytes + plan.partialFreed < std::min(grouped, w.bytesWritten) + largestSplitFile;
+    }
     if (auto why = FolderRefusal(w)) return *why + kNothingJoined;
     return std::nullopt;
 }
@@ -336,13 +346,41 @@ std::string insideNote(const JoinPlan& plan, std::int64_t count, const std::stri
                                : "add the split files after them to its end to finish it.");
 }
 
-// One join run after its plan: the copies, the checks and the deletes.
+// True when checking each split file proves the whole joined file: the series'
+// record lists the whole source as the split files' lengths, every split file has
+// its line, and the only digest for the whole file is the one the split made
+// from those very bytes. A joined file whose every split file matched its line
+// then holds the source, and a second pass over it could only agree.
+bool wholeProvenByFiles(const JoinPlan& plan) {
+    const auto& record = plan.checks.record;
+    if (!record || plan.checks.wholeHashes.size() != 1 || plan.checks.wholeHashes[0] != record->sourceHash)
+        return false;
+    std::int64_t total = 0;
+    for (const std::int64_t length : record->fileLengths) total += length;
+    if (total != record->sourceLength || plan.count != static_cast<std::int64_t>(record->fileLengths.size()))
+        return false;
+    for (std::int64_t i = 0; i < plan.count; ++i)
+        if (!plan.hashOf(i)) return false;
+    return true;
+}
+
+constexpr std::int64_t kStartWritebackEvery = 8 << 20;
+
+// What a check on the thread that waits for the disk throws when a split file's
+// bytes in the joined file do not match its line: no step after it is taken.
+struct CopyDiffers {
+    std::int64_t index;
+};
+
+// One join run after its plan: the copies, the checks and the deletes. Each split
+// file's check, and with the delete option its delete, wait on their own thread
+// for a group of copies to be on the disk, while the next ones are copied.
 class JoinRun {
 public:
     JoinRun(const JoinPlan& plan, const std::string& outputPath, bool deleteSplitFiles, std::int32_t bufferSize,
             RunHost& host, RunGuard& guard)
         : plan_(plan), outputPath_(outputPath), deleteSplitFiles_(deleteSplitFiles), bufferSize_(bufferSize),
-          host_(host), guard_(guard), position_(plan.joinedBytes + 1) {}
+          host_(host), guard_(guard), position_(plan.joinedBytes + 1), wholeProven_(wholeProvenByFiles(plan)) {}
 
     // The joined file: the unfinished one a join with delete left, cut back to its
     // checked bytes, or a new one. With the delete option split files go into it for
@@ -356,12 +394,22 @@ public:
                 guard_.joined.emplace(JoinedFile::Create(outputPath_, SeriesTag(outputPath_)));
                 if (deleteSplitFiles_) guard_.joined->KeepAsPartial();
             }
+            reader_ = std::make_shared<File>(joined().Duplicate());
+            // Without the delete option nothing waits for the disk: each split file
+            // is hashed at once, two at a time, while the next ones are copied.
+            if (!deleteSplitFiles_ && !plan_.checks.fileHashes.empty())
+                digests_ = std::make_unique<RangeDigests>(joined(), plan_.kind);
+            GroupedDiskWaits::Step groupWait;
+            // With the delete option the joined bytes must be on disk before their
+            // only other copy goes.
+            if (deleteSplitFiles_) groupWait = [synced = reader_] { synced->SyncData(); };
+            guard_.waits.emplace(std::move(groupWait));
         });
     }
 
-    // Copies split file n, checks it and deletes it when asked; the message why the
-    // join cannot go on, or nothing. A stop asked meanwhile leaves the joined file
-    // as it was before split file n and stopped() true.
+    // Copies split file n, and has it checked and deleted when asked; the message
+    // why the join cannot go on, or nothing. A stop asked meanwhile leaves the
+    // joined file as it was before split file n and stopped() true.
     std::optional<std::string> joinFile(std::int64_t n) {
         const std::string name = plan_.series.fileName(n);
         const std::int64_t runDone = runDone_;
@@ -369,17 +417,21 @@ public:
         std::int64_t length = 0;
         FileStamp copied;
         guard_.Run([&] {
-            // With the delete option the joined bytes must be on disk before their
-            // only other copy goes.
             const auto appended = AppendToJoinedFile(
-                name, joined(), position_, bufferSize_, deleteSplitFiles_,
+                name, joined(), position_, bufferSize_, false,
                 [&](std::int64_t done) {
                     host_.ReportBytes({done, expectedLength, runDone + done, plan_.lengthToJoin});
                 },
                 &copied, [&] { return host_.StopRequested(); });
             if ((stopped_ = !appended)) return;
             length = *appended;
-            if (plan_.checks.wholeHashes.empty()) return;
+            // The disk can start on it now, a few megabytes at a time: a start for
+            // each small split file would cost more than its writing.
+            if ((sinceWriteback_ += *appended) >= kStartWritebackEvery) {
+                joined().StartWriteback();
+                sinceWriteback_ = 0;
+            }
+            if (plan_.checks.wholeHashes.empty() || wholeProven_) return;
             if (!guard_.whole) {
                 guard_.whole.emplace(joined(), plan_.kind);
                 guard_.whole->Add(0, plan_.joinedBytes);
@@ -387,31 +439,43 @@ public:
             guard_.whole->Add(position_ - 1, length);
         });
         if (stopped_) return std::nullopt;
-        if (const std::string* expected = plan_.hashOf(n)) {
-            std::string actual;
-            guard_.Run([&] { actual = DigestOfRange(joined(), position_ - 1, length, plan_.kind); });
-            if (actual != *expected) {
-                // The joined file keeps only checked bytes, so that a join of a mended
-                // series can go on from here.
-                guard_.Run([&] { joined().CutTo(position_ - 1); });
-                return mismatch(name, *expected);
-            }
-        }
+        const std::int64_t offset = position_ - 1;
+        starts_.push_back(offset);
         position_ += length;
         runDone_ += length;
         ++joinedFiles_;
+        const std::string* expected = plan_.hashOf(n);
         // A split file checked only through the whole file waits for that check.
-        if (deleteSplitFiles_ && !plan_.hashOf(n) && !plan_.checks.wholeHashes.empty())
-            deferred_.push_back({name, copied});
-        else if (deleteSplitFiles_)
-            deleteSplitFile(name, copied);
-        return std::nullopt;
+        const bool deferred = deleteSplitFiles_ && !expected && !plan_.checks.wholeHashes.empty();
+        if (deferred) deferred_.push_back({name, copied});
+        const bool deleteNow = deleteSplitFiles_ && !deferred;
+        if (!expected && !deleteNow) return std::nullopt;
+        std::size_t ticket = 0;
+        if (expected && digests_) guard_.Run([&] { ticket = digests_->Add(offset, length); });
+        // With the delete option its bytes are hashed only after the wait that
+        // covers them: what is deleted is checked as it was written to the disk.
+        // Small: thousands of these wait at a time. The name and the line are
+        // found again from the index.
+        GroupedDiskWaits::Step then = [this, n, copied, offset, length, deleteNow, ticket] {
+            const std::string* hash = plan_.hashOf(n);
+            if (hash &&
+                (digests_ ? digests_->Take(ticket) : DigestOfRange(*reader_, offset, length, plan_.kind)) != *hash)
+                throw CopyDiffers{n};
+            if (deleteNow) deleteSplitFile(plan_.series.fileName(n), copied);
+        };
+        return awaitChecks([&] {
+            guard_.waits->Add(length, {}, std::move(then));
+            if (plan_.roomForOneFile) guard_.waits->Finish();
+        });
     }
 
-    // Ends a join that copied every split file: the joined file checked against the
-    // digest recorded for the whole file, given its name, and only then the split
-    // files that waited for that check deleted. The message why it cannot, or nothing.
+    // Ends a join that copied every split file: every check and delete taken, the
+    // joined file checked against the digest recorded for the whole file where
+    // the split files' checks do not prove it, given its name, and only then the
+    // split files that waited for that check deleted. The message why it cannot,
+    // or nothing.
     std::optional<std::string> finish() {
+        if (auto why = settle()) return why;
         if (auto why = checkWhole()) return why;
         // With the delete option every byte is on the disk already, but its new name
         // must be too before anything else goes.
@@ -422,9 +486,17 @@ public:
         return std::nullopt;
     }
 
+    // Takes every check and delete still waiting for the disk: after a stop too,
+    // so that the split files copied whole go once their bytes are on the disk.
+    // The message when a check failed, or nothing.
+    std::optional<std::string> settle() {
+        if (!guard_.waits) return std::nullopt;
+        return awaitChecks([&] { guard_.waits->Finish(); });
+    }
+
     // What a stopped or failed join leaves: nothing when every split file in the
     // joined file still exists, else the unfinished joined file, named in the note
-    // this returns.
+    // this returns. Call it once settle() returned.
     std::string leave() {
         if (!guard_.joined) return "";
         const std::int64_t inside = plan_.first + joinedFiles_;
@@ -442,6 +514,25 @@ public:
 private:
     File& joined() { return guard_.joined->file(); }
     bool resumed() const { return plan_.first > 0; }
+
+    // Runs a call on the waits; a check found failing cuts the joined file back to
+    // the checked bytes before the split file it failed on, so that a join of a
+    // mended series can go on from there, and gives the message why.
+    template <typename Call> std::optional<std::string> awaitChecks(Call call) {
+        std::optional<std::int64_t> differs;
+        guard_.Run([&] {
+            try {
+                call();
+            } catch (const CopyDiffers& d) {
+                differs = d.index;
+            }
+        });
+        if (!differs) return std::nullopt;
+        const auto at = static_cast<std::size_t>(*differs - plan_.first);
+        guard_.Run([&] { joined().CutTo(starts_[at]); });
+        joinedFiles_ = *differs - plan_.first;
+        return mismatch(plan_.series.fileName(*differs), *plan_.hashOf(*differs));
+    }
 
     std::string kindName() const {
         return plan_.kind == Digest::Kind::Md5 ? "MD5" : plan_.kind == Digest::Kind::Crc32 ? "CRC-32" : "SHA-256";
@@ -469,7 +560,7 @@ private:
     // The joined file against the digest recorded for the whole file: the message
     // why they differ, or nothing.
     std::optional<std::string> checkWhole() {
-        if (plan_.checks.wholeHashes.empty()) return std::nullopt;
+        if (plan_.checks.wholeHashes.empty() || wholeProven_) return std::nullopt;
         std::string actual;
         guard_.Run([&] {
             if (!guard_.whole) {
@@ -514,10 +605,17 @@ private:
     RunHost& host_;
     RunGuard& guard_;
     std::int64_t position_;
+    const bool wholeProven_;
     std::int64_t runDone_ = 0;
-    std::int64_t joinedFiles_ = 0; // split files copied and checked by this run
+    std::int64_t joinedFiles_ = 0; // split files copied by this run and not cut off again
+    // Changed on the thread that waits for the disk while it takes steps, read only
+    // once it took them all (settle).
     std::int64_t deleted_ = 0;     // split files this run deleted
     bool stopped_ = false;         // within a split file's copy
+    std::vector<std::int64_t> starts_; // where each split file copied by this run starts in the joined file
+    std::shared_ptr<File> reader_;     // the joined file, for the checks and waits on the other thread
+    std::unique_ptr<RangeDigests> digests_; // the split files' digests, without the delete option
+    std::int64_t sinceWriteback_ = 0;       // bytes copied since the disk was last asked to start
     std::vector<std::pair<std::string, FileStamp>> deferred_; // to delete once the whole file is checked
 };
 
@@ -539,6 +637,12 @@ std::optional<std::string> takeLocks(RunGuard& guard, const std::string& partBas
 JoinOutcome RunJoin(const std::string& firstSplitPath, const std::string& outputPath,
                     bool deleteSplitFiles, std::int32_t bufferSize, RunHost& host) {
     JoinOutcome outcome;
+    // The series' tag and its checks need libcrypto.
+    if (const auto why = DigestsUnavailable()) {
+        host.ShowMessage(*why);
+        host.CloseWindow();
+        return outcome;
+    }
     auto recognised = RecogniseSeries(firstSplitPath);
     if (const auto* why = std::get_if<std::string>(&recognised)) {
         host.ShowMessage(*why);
@@ -575,6 +679,7 @@ JoinOutcome RunJoin(const std::string& firstSplitPath, const std::string& output
         host.YieldToEvents();
     }
     if (!failure && outcome.result == RunResult::Completed) failure = run.finish();
+    else if (!failure) failure = run.settle();
     std::string note = failure || outcome.result == RunResult::Stopped ? run.leave() : "";
     outcome.undeletedFiles = run.undeleted;
     if (!outcome.undeletedFiles.empty()) note += undeletedNote(outcome.undeletedFiles);

@@ -6,6 +6,9 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <utility>
 
@@ -45,7 +48,62 @@ constexpr std::array<Publisher, sizeof...(Slots)> publishers(std::index_sequence
 
 constexpr auto slotPublishers = publishers(std::make_index_sequence<kTemporarySlots>());
 
+// The folder and name prefix, in the same way: two slots used in turn.
+struct FolderSlot {
+    char folder[4096];
+    char prefix[256];
+};
+FolderSlot folderSlots[2];
+int lastFolderWritten = 1;
+std::atomic<const FolderSlot*> publishedFolder{nullptr};
+
+bool endsWithTmp(const char* name) {
+    const std::size_t n = std::strlen(name);
+    return n >= 4 && std::strcmp(name + n - 4, ".tmp") == 0;
+}
+
+// Deletes the slot's files with raw system calls only, as a signal handler may.
+void deleteFolderTemporaries(const FolderSlot& slot) noexcept {
+    const int dir = ::open(slot.folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return;
+    const std::size_t prefixLength = std::strlen(slot.prefix);
+    alignas(8) char entries[8192];
+    // Deleting while reading may make the listing skip a name: read it again until
+    // a pass deletes nothing, a few times at most.
+    for (int pass = 0; pass < 8; ++pass) {
+        bool deleted = false;
+        (void)::lseek(dir, 0, SEEK_SET);
+        for (;;) {
+            const long got = ::syscall(SYS_getdents64, dir, entries, sizeof entries);
+            if (got <= 0) break;
+            for (long at = 0; at < got;) {
+                const auto* entry = reinterpret_cast<const struct dirent64*>(entries + at);
+                at += entry->d_reclen;
+                if (std::strncmp(entry->d_name, slot.prefix, prefixLength) == 0 && endsWithTmp(entry->d_name) &&
+                    ::unlinkat(dir, entry->d_name, 0) == 0)
+                    deleted = true;
+            }
+        }
+        if (!deleted) break;
+    }
+    ::close(dir);
+}
+
 } // namespace
+
+void PublishTemporaryFolder(const std::string& folder, const std::string& namePrefix) noexcept {
+    publishedFolder.store(nullptr);
+    if (folder.size() >= sizeof folderSlots[0].folder || namePrefix.size() >= sizeof folderSlots[0].prefix ||
+        namePrefix.empty())
+        return;
+    lastFolderWritten = 1 - lastFolderWritten;
+    FolderSlot& slot = folderSlots[lastFolderWritten];
+    std::memcpy(slot.folder, folder.c_str(), folder.size() + 1);
+    std::memcpy(slot.prefix, namePrefix.c_str(), namePrefix.size() + 1);
+    publishedFolder.store(&slot);
+}
+
+void WithdrawTemporaryFolder() noexcept { publishedFolder.store(nullptr); }
 
 void PublishTemporary(const std::string& path) noexcept { publish(places[0], path); }
 
@@ -67,6 +125,7 @@ void DeletePublishedTemporary() noexcept {
     // A file may not exist yet, or be renamed already: then there is nothing to delete.
     for (Place& place : places)
         if (const char* path = place.published.load()) (void)::unlink(path);
+    if (const FolderSlot* slot = publishedFolder.load()) deleteFolderTemporaries(*slot);
 }
 
 } // namespace kestrova

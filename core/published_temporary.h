@@ -31,7 +31,16 @@ Publisher PublisherFor(std::size_t slot) noexcept;
 // Withdraws the path published in every slot.
 void WithdrawTemporaries() noexcept;
 
-// Deletes the published temporary files, if any are published. Safe in a signal
+// Publishes a folder (with its trailing "/") and the start of the names of the
+// temporary files a run keeps there, whole, while it waits for the disk: a
+// program that must end at once deletes each file there whose name starts so and
+// ends in ".tmp". One folder at a time in the process; a folder path longer than
+// the room kept for it withdraws the one published instead.
+void PublishTemporaryFolder(const std::string& folder, const std::string& namePrefix) noexcept;
+void WithdrawTemporaryFolder() noexcept;
+
+// Deletes the published temporary files, if any are published, and the temporary
+// files of the published folder. Safe in a signal
 // handler, on any thread: it only reads what Publish wrote and calls unlink.
 void DeletePublishedTemporary() noexcept;
 

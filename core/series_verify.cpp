@@ -216,6 +216,11 @@ std::string checkFileNames(const std::string& base) {
 
 SeriesVerification VerifySeries(const std::string& path) {
     SeriesVerification out;
+    // The series' tag and its checks need libcrypto.
+    if (const auto why = DigestsUnavailable()) {
+        out.problem = *why;
+        return out;
+    }
     std::string base;
     std::optional<CheckFile> file = CheckFileNamed(path, base);
     std::optional<SeriesNaming> naming;

@@ -5,6 +5,7 @@
 
 #include "core/digest.h"
 #include "core/file_io.h"
+#include "core/published_temporary.h"
 #include "core/series_checksums.h"
 #include "core/run_guard.h"
 #include "core/series_guard.h"
@@ -13,6 +14,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <sys/stat.h>
 #include <vector>
@@ -89,10 +91,17 @@ public:
                 why = SourceChangedMessage(plan_.SourcePath, SourceChange::Shorter);
                 return;
             }
+            // Started first: one that cannot start (no libcrypto) fails the split
+            // before anything is written.
+            guard_.source.emplace(plan_.SourcePath);
             ReplaceFileWithText(checksumPath_, ChecksumFileText(record_), tag_);
-            guard_.whole.emplace(plan_.SourcePath);
-            guard_.whole->Add(0, record_.sourceLength);
-            guard_.parts.emplace(plan_.SourcePath);
+            // Whole split files wait under their temporary names for the disk, a
+            // group at a time: a program that must end at once deletes them all.
+            PublishTemporaryFolder(FolderOf(plan_.PartBaseName), TemporaryPrefix(tag_));
+            // Many small split files wait together, with one wait for their file
+            // system: a wait for each would cost more than the copies.
+            guard_.waits.emplace(
+                [folder = FolderOf(plan_.PartBaseName)] { File::OpenFolder(folder).SyncFileSystem(); }, false);
         });
         return why;
     }
@@ -105,24 +114,30 @@ public:
         const std::int64_t length = record_.fileLengths[static_cast<std::size_t>(i)];
         std::optional<std::string> why;
         guard_.Run([&] {
+            std::optional<PendingSplitFile> written;
             try {
-                stopped_ = !CopyRangeToFile(
+                written = CopyRangeToTemporary(
                     plan_.SourcePath, name, start + 1, start + length, bufferSize_,
                     [&](std::int64_t done) {
                         host_.ReportBytes({done, length, start + done, record_.sourceLength});
                     },
                     tag_, [&] { return host_.StopRequested(); });
-                if (stopped_) return;
+                if ((stopped_ = !written)) return;
             } catch (const FileError&) {
                 // A source cut shorter or taken away fails its copy: the change is the reason.
                 if ((why = sourceChange())) return;
                 throw;
             }
+            // It takes its name once a wait for the disk that covers its bytes
+            // returned; until then a failure deletes it.
+            auto pending = std::make_shared<PendingSplitFile>(std::move(*written));
+            guard_.waits->Add(
+                length, [pending](bool covered) { covered ? pending->Synced() : pending->SyncData(); },
+                [pending] { pending->Place(); });
             if ((why = sourceChange())) return;
             // Each split file's bytes are digested from the source, which is in
             // memory now, while the next one is copied.
-            guard_.parts->Add(start, length);
-            guard_.parts->EndPart();
+            guard_.source->AddPart(length);
         });
         if (!why && !stopped_)
             host_.ReportProgress(ProgressText(i + 1, plan_.PartCount),
@@ -135,12 +150,12 @@ public:
     // the complete one, and its folder (their names too) flushed.
     std::optional<std::string> complete() {
         std::optional<std::string> why;
+        settle();
         guard_.Run([&] {
-            const auto count = static_cast<std::int64_t>(record_.fileLengths.size());
-            for (std::int64_t i = 0; i < count; ++i) File::OpenRead(SplitFileName(plan_, i)).SyncData();
             try {
-                record_.fileHashes = guard_.parts->FinishParts();
-                record_.sourceHash = guard_.whole->Finish();
+                auto digests = guard_.source->Finish();
+                record_.fileHashes = std::move(digests.parts);
+                record_.sourceHash = std::move(digests.whole);
             } catch (const FileError&) {
                 if ((why = sourceChange())) return;
                 throw;
@@ -184,6 +199,15 @@ public:
         return olderFilesNote(deleted) + failure;
     }
 
+    // Waits until every whole split file is on the disk under its name; those not
+    // yet covered by a wait are waited for now, after a stop or a failure too.
+    void settle() {
+        guard_.Run([&] {
+            if (guard_.waits) guard_.waits->Finish();
+        });
+        WithdrawTemporaryFolder();
+    }
+
     bool stopped() const { return stopped_; }
 
 private:
@@ -225,6 +249,12 @@ std::string SourceChangedMessage(const std::string& sourcePath, SourceChange cha
 }
 
 RunResult RunSplit(const SplitPlan& plan, std::int32_t bufferSize, RunHost& host) {
+    // The series' tag and its digests need libcrypto.
+    if (const auto why = DigestsUnavailable()) {
+        host.ShowMessage(*why);
+        host.CloseWindow();
+        return RunResult::Refused;
+    }
     SplitRun run(plan, bufferSize, host);
     if (const auto why = run.lock()) {
         host.ShowMessage(*why);
@@ -243,6 +273,7 @@ RunResult RunSplit(const SplitPlan& plan, std::int32_t bufferSize, RunHost& host
     }
 
     if (!stopped && !failure) failure = run.complete();
+    else run.settle();
     if (failure) {
         // The checksum file still says the split did not complete: no join takes it.
         host.ShowMessage(*failure);

@@ -47,7 +47,9 @@ std::string SourceChangedMessage(const std::string& sourcePath, SourceChange cha
 
 // Writes the plan's split files from its source, reporting progress after each and
 // honouring a stop request before each and within it (see StopAsked): a split file
-// stopped part-way is not written, the ones before it stay. Ends by clearing the
+// stopped part-way is not written, the ones before it stay. Each takes its name
+// only once it is whole and a wait for the disk that covers its bytes returned
+// (see GroupedDiskWaits). Ends by clearing the
 // inputs, showing "Split Complete!" or "Split Stopped!" and closing the window; a complete
 // split first deletes the split files of an older, longer series of its name that
 // would follow its own, and says so after "Split Complete!". Returns Completed or

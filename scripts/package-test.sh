@@ -60,6 +60,8 @@ fi
 
 depends=$(dpkg-deb -f "$deb" Depends)
 [[ $depends == *libc6* && $depends == *libstdc++6* && $depends == *libisal2* ]] || fail "dependencies not found by dpkg-shlibdeps: '$depends'"
+# Loaded when first needed, so named by hand: the package must still depend on it.
+[[ $depends == *libssl3* ]] || fail "no dependency on OpenSSL's libcrypto: '$depends'"
 [ "$(dpkg-deb -f "$deb" Suggests)" = bash-completion ] || fail "the package does not suggest bash-completion"
 package_version=$(dpkg-deb -f "$deb" Version)
 

@@ -5,6 +5,7 @@
 // joined file's name, are on the disk; a wait for the disk that fails keeps the
 // split files whose bytes were not yet there and says why. Seen through the file
 // layer's watcher of disk steps.
+#include "core/disk_waits.h"
 #include "core/file_io.h"
 #include "core/join_run.h"
 #include "core/split_planning.h"
@@ -133,20 +134,25 @@ protected:
     void SetUp() override { makeSeries(GetParam().maker); }
 };
 
-// Each split file goes only after as many waits for the joined file's data as
-// split files had been copied into it by then, itself included.
+// Each split file goes only after a wait for the joined file's data that began
+// once its bytes were in the joined file has returned.
 TEST_P(DurabilityTest, EachSplitFileIsDeletedOnlyAfterItsBytesReachedTheDisk) {
     DiskSteps watch;
     RecordingHost host;
     ASSERT_EQ(join(host).result, RunResult::Completed);
     ASSERT_EQ(ReadFile(joined), bytes);
     for (int i = 0; i < kFiles; ++i) {
+        const std::size_t appended = watch.find(DiskStep::Kind::Appended, part(i));
         const std::size_t deleted = watch.find(DiskStep::Kind::Delete, part(i));
         ASSERT_LT(deleted, watch.steps.size()) << part(i) << " was not deleted";
-        int waits = 0;
-        for (std::size_t s = 0; s < deleted; ++s)
-            if (watch.steps[s].kind == DiskStep::Kind::SyncData && watch.steps[s].path == partial) ++waits;
-        EXPECT_GE(waits, i + 1) << part(i) << " was deleted before its bytes were on the disk";
+        ASSERT_LT(appended, deleted) << part(i) << " was deleted before it was copied";
+        bool begun = false, covered = false;
+        for (std::size_t s = appended; s < deleted && !covered; ++s) {
+            if (watch.steps[s].path != partial) continue;
+            if (watch.steps[s].kind == DiskStep::Kind::SyncBegun) begun = true;
+            if (watch.steps[s].kind == DiskStep::Kind::SyncData && begun) covered = true;
+        }
+        EXPECT_TRUE(covered) << part(i) << " was deleted before its bytes were on the disk";
     }
     EXPECT_FALSE(Exists(partial));
 }
@@ -175,9 +181,18 @@ struct FailingWaitRow {
     int failingWait;     // which of those waits fails, counted from 1
 };
 
+// The join waits for each split file alone here, so that the third wait is the
+// third split file's.
 class FailingWaitTest : public JoinWithDelete, public ::testing::WithParamInterface<FailingWaitRow> {
 protected:
-    void SetUp() override { makeSeries(GetParam().maker); }
+    void SetUp() override {
+        makeSeries(GetParam().maker);
+        previous_ = SetDiskWaitGrouping({.bytes = 1});
+    }
+    void TearDown() override { SetDiskWaitGrouping(previous_); }
+
+private:
+    DiskWaitGrouping previous_;
 };
 
 // The join ends with the copy's message and the system's reason; every split file
@@ -265,7 +280,7 @@ TEST_F(JoinWithDelete, CopyDamagedOnItsWayToTheDiskKeepsItsSplitFile) {
         // The joined file is the only file written in out/, under whatever name.
         DiskSteps watch([&](const DiskStep& step) {
             if (step.kind == DiskStep::Kind::SyncData && step.path.starts_with(out) && !flipped &&
-                std::filesystem::file_size(step.path) == 3 * kSplitLength) {
+                std::filesystem::file_size(step.path) >= 3 * kSplitLength) {
                 flipByte(step.path, damaged);
                 flipped = true;
             }
@@ -355,8 +370,9 @@ TEST_F(JoinWithDelete, ResumedJoinNamesTheJoinedFileOnlyOnceItIsOnTheDisk) {
     EXPECT_FALSE(Exists(partial));
 }
 
-// A split whose last wait for the disk failed has written every split file, but
-// its checksum file says it did not complete: the join trusts none of them.
+// A split whose last wait for the disk (the complete checksum file's) failed has
+// written every split file, but its checksum file says it did not complete: the
+// join trusts none of them.
 TEST_F(JoinWithDelete, SeriesOfASplitThatFailedAtItsEndIsRefused) {
     std::filesystem::create_directory(parts);
     std::filesystem::create_directory(out);
@@ -366,11 +382,18 @@ TEST_F(JoinWithDelete, SeriesOfASplitThatFailedAtItsEndIsRefused) {
     const SplitInputs inputs{source, parts + "movie.avi", SplitMode::ByCount, "", "", std::to_string(kFiles)};
     ASSERT_TRUE(PlanSplit(inputs, plan).ok());
     {
+        // The checksum file is written twice under a temporary name: marked
+        // incomplete before the first split file, complete after the last.
+        int checksumWaits = 0;
         DiskSteps watch([&](const DiskStep& step) {
-            return step.kind == DiskStep::Kind::SyncData && step.path == part(kFiles - 1) ? EIO : 0;
+            return step.kind == DiskStep::Kind::SyncData && step.path.starts_with(parts) && isTemporary(step.path) &&
+                           ++checksumWaits == 2
+                       ? EIO
+                       : 0;
         });
         RecordingHost splitHost;
         ASSERT_THROW(RunSplit(plan, SpeedBufferSize("1x"), splitHost), ApplicationEnded);
+        ASSERT_EQ(checksumWaits, 2);
     }
     for (int i = 0; i < kFiles; ++i) ASSERT_TRUE(Exists(part(i))) << part(i);
 

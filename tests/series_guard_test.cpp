@@ -166,8 +166,10 @@ TEST_F(SeriesGuardTest, TwoSplitsAtOnceLeaveOneExactSeries) {
     }
 }
 
-// A split killed at any moment leaves only whole split files and at most one
-// temporary file, which the next split of the series removes. The moments: fixed
+// A split killed at any moment leaves only whole split files, and temporary files
+// (the one being written, and the whole ones waiting for the disk to take their
+// names: never more than the series has files), which the next split of the
+// series removes. The moments: fixed
 // times after the start (its checks, its lock, its copies: whatever this machine
 // reaches by then), and just after a given split file got its name, which is
 // within the run however busy the machine is.
@@ -206,7 +208,7 @@ TEST_F(SeriesGuardTest, KilledSplitLeavesNoSplitFileThatIsNotWhole) {
             }
             if (name.ends_with(".tmp")) ++temporaries;
         }
-        EXPECT_LE(temporaries, 1) << when;
+        EXPECT_LE(temporaries, 8) << when;
         // The next split of the series clears what the killed one left.
         ASSERT_EQ(cli({"split", big, "--count", "8"}), 0) << result.err;
         for (const auto& name : listing(dir.path()))

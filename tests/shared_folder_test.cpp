@@ -315,16 +315,19 @@ TEST_F(SharedFolderTest, SplitFileInAMissingFolderIsNotFound) {
 
 namespace {
 
-// Flips one byte of the joined file each time its bytes have reached the disk: a
-// copy that went wrong on its way although the split file is whole.
+// Flips the first split file's last byte in the joined file once its bytes have
+// reached the disk: a copy that went wrong on its way although the split file is
+// whole. The copies are waited for in groups, so that first wait may come after
+// several split files.
 class FlippingCopies {
 public:
     explicit FlippingCopies(std::string joined) : joined_(std::move(joined)) {
         previous_ = WatchDiskSteps([this](const DiskStep& step) {
-            if (step.kind == DiskStep::Kind::SyncData && step.path == joined_) {
+            if (step.kind == DiskStep::Kind::SyncData && step.path == joined_ && !flipped_) {
+                flipped_ = true;
                 const File file = File::OpenExistingRegular(joined_);
                 char byte = 0;
-                const std::int64_t at = file.Length() - 1;
+                const std::int64_t at = static_cast<std::int64_t>(kPart) - 1;
                 file.ReadAt(&byte, 1, at);
                 byte ^= 1;
                 File again = File::OpenExistingRegular(joined_);
@@ -340,6 +343,7 @@ public:
 
 private:
     std::string joined_;
+    bool flipped_ = false;
     DiskStepWatcher previous_;
 };
 

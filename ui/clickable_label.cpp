@@ -3,62 +3,16 @@
 
 #include "ui/clickable_label.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
+#include "ui/accessible_factory.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
 namespace kestrova {
 
-namespace {
-
-// A clickable label as a screen reader sees it: once it takes the keyboard, a
-// button or a link, named, with a press action; before, the text it shows. Asked
-// each time, as the interface may be made before the label takes the keyboard.
-class AccessibleClickableLabel : public QAccessibleWidget {
-public:
-    explicit AccessibleClickableLabel(ClickableLabel* label) : QAccessibleWidget(label) {}
-
-    QAccessible::Role role() const override {
-        if (!label()->IsKeyboardControl()) return QAccessible::StaticText;
-        return label()->ControlKind() == ClickableLabel::Kind::Link ? QAccessible::Link
-                                                                    : QAccessible::Button;
-    }
-    QString text(QAccessible::Text kind) const override {
-        const QString text = QAccessibleWidget::text(kind);
-        return kind == QAccessible::Name && text.isEmpty() ? label()->text() : text;
-    }
-
-    QStringList actionNames() const override {
-        const QStringList own = QAccessibleWidget::actionNames();
-        return label()->IsKeyboardControl() ? QStringList{pressAction()} + own : own;
-    }
-    void doAction(const QString& action) override {
-        if (action == pressAction() && label()->IsKeyboardControl())
-            label()->Press();
-        else
-            QAccessibleWidget::doAction(action);
-    }
-
-private:
-    ClickableLabel* label() const { return static_cast<ClickableLabel*>(widget()); }
-};
-
-QAccessibleInterface* AccessibleFactory(const QString& className, QObject* object) {
-    auto* label = qobject_cast<ClickableLabel*>(object);
-    if (className != ClickableLabel::staticMetaObject.className() || !label) return nullptr;
-    return new AccessibleClickableLabel(label);
-}
-
-} // namespace
-
 ClickableLabel::ClickableLabel(QWidget* parent) : QLabel(parent) {
-    static const bool installed = [] {
-        QAccessible::installFactory(AccessibleFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    InstallAccessibleFactory();
     setCursor(Qt::PointingHandCursor);
 }
 
@@ -118,8 +72,14 @@ bool ClickableLabel::event(QEvent* event) {
 
 void ClickableLabel::focusInEvent(QFocusEvent* event) {
     QLabel::focusInEvent(event);
-    // The reason does not tell: a dialog gives its first control the focus as Tab would.
-    if (window()->property(kKeyboardUsed).toBool()) ShowFocus(true);
+    // Tab from another control (a text box, which takes the key itself) is the
+    // keyboard used. The focus a dialog gives its first control as it opens comes
+    // for another reason.
+    const Qt::FocusReason reason = event->reason();
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+        reason == Qt::ShortcutFocusReason)
+        window()->setProperty(kKeyboardUsed, true);
+    if (look_ == FocusLook::Owner || window()->property(kKeyboardUsed).toBool()) ShowFocus(true);
 }
 
 void ClickableLabel::focusOutEvent(QFocusEvent* event) {

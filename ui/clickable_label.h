@@ -41,9 +41,11 @@ signals:
     void clicked();
     // The pointer moved over this control.
     void pointerMoved();
-    // The control's focus is to be shown, or no longer. As on the platform the
-    // design comes from, the focus shows once the keyboard is used in the window:
-    // from the first key pressed on a control that has it.
+    // The control's focus is to be shown, or no longer. A control whose owner
+    // shows its focus (a dialog's button) shows it whenever it has it. A framed
+    // one, as on the platform the design comes from, once the keyboard is used in
+    // the window: from the first key pressed on a control that has it, or from
+    // Tab moving the focus to it.
     void focusShown(bool shown);
 
 protected:

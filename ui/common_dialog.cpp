@@ -3,6 +3,8 @@
 
 #include "ui/common_dialog.h"
 
+#include "ui/window_activation.h"
+
 #include <QFileDialog>
 #include <QStringList>
 
@@ -23,7 +25,9 @@ std::optional<QString> AskWithFileDialog(QWidget* window, const FileDialogReques
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (!request.folder.isEmpty()) dialog.setDirectory(request.folder);
     if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const int answer = dialog.exec();
+    ReturnKeyboardTo(window);
+    if (answer != QDialog::Accepted) return std::nullopt;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty()) return std::nullopt;
     return chosen.front();

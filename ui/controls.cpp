@@ -4,6 +4,7 @@
 #include "ui/controls.h"
 
 #include "ui/artwork.h"
+#include "ui/drop_down.h"
 
 #include <QComboBox>
 #include <QFontInfo>
@@ -66,9 +67,24 @@ QWidget* NewBand(QWidget* container, const char* name, const Twips& place, QColo
     return band;
 }
 
+void MakeReadOnlyText(QLineEdit* box, QLabel* heading) {
+    box->setReadOnly(true);
+    // Out of the Tab order, which is for what the user fills in; a click still
+    // focuses the text, to select it.
+    box->setFocusPolicy(Qt::ClickFocus);
+    heading->setBuddy(box);
+    box->setAccessibleName(NameFromCaption(heading->text()));
+}
+
+QString NameFromCaption(const QString& caption) {
+    QString name = caption.trimmed();
+    while (name.endsWith(':') || name.endsWith('.')) name.chop(1);
+    return name.trimmed();
+}
+
 QComboBox* NewDropDown(QWidget* container, const char* name, const Twips& place,
                        const QStringList& items, const QString& text, const QFont& font) {
-    auto* list = new QComboBox(container);
+    auto* list = new DropDown(container);
     list->setObjectName(name);
     list->setGeometry(ToPixels(place));
     list->setFont(font);

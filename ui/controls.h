@@ -86,6 +86,15 @@ template <class Box = QLineEdit>
 Box* NewInputBox(QWidget* container, const char* name, const Twips& place, const QFont& font,
                  int maxLength = 0);
 
+// Makes `box` a read-only text for a result the window shows: typing does not
+// change it and Tab passes it by, but a click selects in it and Ctrl+C copies.
+// Screen readers read it under its heading's text, `heading` being its buddy; an
+// ElidedField, they cannot change either.
+void MakeReadOnlyText(QLineEdit* box, QLabel* heading);
+
+// A caption as a control's name: without the colon or dots it ends in.
+QString NameFromCaption(const QString& caption);
+
 // A drop-down list whose text the user may also type; it starts with `text`.
 QComboBox* NewDropDown(QWidget* container, const char* name, const Twips& place,
                        const QStringList& items, const QString& text, const QFont& font);

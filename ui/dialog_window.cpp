@@ -3,10 +3,13 @@
 
 #include "ui/dialog_window.h"
 
+#include "ui/accessible_factory.h"
 #include "ui/clickable_label.h"
 #include "ui/elided_field.h"
 #include "ui/hover_button.h"
+#include "ui/window_activation.h"
 
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QLabel>
@@ -19,6 +22,7 @@ namespace kestrova {
 DialogWindow::DialogWindow(QWidget* parent, const Twips& clientArea, const Twips& titleBand,
                            const QString& title, const Twips& titlePlace)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
+    InstallAccessibleFactory();
     setPalette(DesignPalette(kDialogBodyColour));
     Picture1 = NewBand(this, "Picture1", titleBand, kTitleBandColour);
     Label1 = NewLabel(Picture1, "Label1", titlePlace, title, Verdana(15.75, Bold | Italic),
@@ -41,8 +45,10 @@ QLabel* DialogWindow::NewHeading(const char* name, const Twips& place, const QSt
     return NewLabel(this, name, place, text, Verdana(9, Bold), ButtonTextColour());
 }
 
-QLineEdit* DialogWindow::NewField(const char* name, const Twips& place) {
-    return NewTextBox<ElidedField>(this, name, place, name, Verdana(8.25), kDialogBodyColour);
+QLineEdit* DialogWindow::NewField(const char* name, const Twips& place, QLabel* heading) {
+    QLineEdit* field = NewTextBox<ElidedField>(this, name, place, name, Verdana(8.25), kDialogBodyColour);
+    MakeReadOnlyText(field, heading);
+    return field;
 }
 
 void DialogWindow::Unload() { QDialog::done(QDialog::Accepted); }
@@ -56,6 +62,12 @@ void DialogWindow::keyPressEvent(QKeyEvent* event) {
 void DialogWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!buttons_.empty()) buttons_.front()->picture->setFocus(Qt::OtherFocusReason);
+}
+
+void DialogWindow::hideEvent(QHideEvent* event) {
+    QDialog::hideEvent(event);
+    // A hide of the system's own (the dialog minimized with its owner) is not a close.
+    if (!event->spontaneous()) ReturnKeyboardTo(parentWidget());
 }
 
 void DialogWindow::mousePressEvent(QMouseEvent* event) {

@@ -38,10 +38,11 @@ protected:
 
     HoverButton* AddHoverButton(const HoverButtonDesign& design);
 
-    // A summary's field: a heading sized to its text and a borderless text box
-    // under it that shows its own name until the caller fills it.
+    // A summary's field: a heading sized to its text and a borderless, read-only
+    // text box under it, named by its heading, that shows its own name until the
+    // caller fills it.
     QLabel* NewHeading(const char* name, const Twips& place, const QString& text);
-    QLineEdit* NewField(const char* name, const Twips& place);
+    QLineEdit* NewField(const char* name, const Twips& place, QLabel* heading);
 
     // Closes the dialog, ending its modal showing.
     void Unload();
@@ -49,6 +50,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     // Puts the focus on the first button, so that Enter or Space answers the dialog.
     void showEvent(QShowEvent* event) override;
+    // Gives the keyboard back to the window that opened the dialog.
+    void hideEvent(QHideEvent* event) override;
     // Dragging the title band moves the dialog; a move over the bare body turns
     // the buttons' highlights off.
     void mousePressEvent(QMouseEvent* event) override;

@@ -6,6 +6,7 @@
 #include "core/checksum.h"
 #include "ui/clickable_label.h"
 #include "ui/common_dialog.h"
+#include "ui/elided_field.h"
 #include "ui/file_choice.h"
 #include "ui/file_drop.h"
 #include "ui/run_worker.h"
@@ -39,9 +40,9 @@ frmChecksum::frmChecksum() : MainWindow(Kind::Task, "Checksum"), worker_(new Run
     Label18 = NewWhiteLabel(     this, "Label18",   {1560, 3945},             "Size :", label);
     Label17 = NewWhiteLabel(     this, "Label17",   {2070, 3945, 1935, 255},  "0", label);
     Label13 = NewWhiteLabel(     this, "Label13",   {1545, 4395},             "First File Checksum...", label);
-    splsize = NewInputBox(       this, "splsize",   {1545, 4620, 2130, 375},  result);
+    splsize = NewInputBox<ElidedField>(this, "splsize", {1545, 4620, 2130, 375}, result);
     Label4 = NewWhiteLabel(      this, "Label4",    {1545, 5415},             "Second File Checksum...", label);
-    splnum = NewInputBox(        this, "splnum",    {1545, 5640, 2130, 375},  result);
+    splnum = NewInputBox<ElidedField>(this, "splnum", {1545, 5640, 2130, 375}, result);
     Picture11 = NewClickableImage(this, "Picture11", {4470, 6300, 720, 720},  "start-arrow");
     Label14 = NewWhiteLabel<ClickableLabel>(this, "Label14", {4545, 7065},    "Start", start);
     opnsav = new CommonDialog(this, "opnsav");
@@ -70,10 +71,10 @@ frmChecksum::frmChecksum() : MainWindow(Kind::Task, "Checksum"), worker_(new Run
     Picture5->TakeKeyboard("Browse for the first file");
     savefile->setAccessibleName(Label12->text());
     Picture8->TakeKeyboard("Browse for the second file");
-    splsize->setAccessibleName(Label13->text());
-    splnum->setAccessibleName(Label4->text());
+    MakeReadOnlyText(splsize, Label13);
+    MakeReadOnlyText(splnum, Label4);
     Picture11->TakeKeyboard(Label14->text());
-    SetKeyboardOrder({openfile, Picture5, savefile, Picture8, splsize, splnum, Picture11});
+    SetKeyboardOrder({openfile, Picture5, savefile, Picture8, Picture11});
 }
 
 void frmChecksum::BrowseFirstFile_Click() {

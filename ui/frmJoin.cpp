@@ -6,6 +6,7 @@
 #include "core/block_copy.h"
 #include "core/series_naming.h"
 #include "core/text_helpers.h"
+#include "ui/check_box.h"
 #include "ui/clickable_label.h"
 #include "ui/common_dialog.h"
 #include "ui/file_choice.h"
@@ -26,7 +27,7 @@ namespace {
 
 QCheckBox* NewCheckBox(QWidget* container, const char* name, const Twips& place,
                        const QString& text, const QFont& font) {
-    auto* box = new QCheckBox(text, container);
+    auto* box = new CheckBox(text, container);
     box->setObjectName(name);
     box->setGeometry(ToPixels(place));
     box->setFont(font);
@@ -87,7 +88,7 @@ frmJoin::frmJoin() : MainWindow(Kind::Task, "Join Files") {
     Picture5->TakeKeyboard("Browse for the first split file");
     savefile->setAccessibleName(Label12->text());
     Picture8->TakeKeyboard("Browse for where to save the joined file");
-    Combo2->setAccessibleName(Label13->text());
+    Combo2->setAccessibleName(NameFromCaption(Label13->text()));
     Picture11->TakeKeyboard(Label14->text());
     SetKeyboardOrder({openfile, Picture5, savefile, Picture8, Check1, Combo2, Picture11});
 }

@@ -9,9 +9,9 @@ namespace kestrova {
 
 frmJoinMsg::frmJoinMsg(QWidget* parent) : MessageDialog(parent) {}
 
-void frmJoinMsg::ShowMessage(const QString& text, QWidget* parent) {
+void frmJoinMsg::ShowMessage(const QString& text, QWidget* parent, MessageKind kind) {
     frmJoinMsg dialog(parent);
-    dialog.SetMessage(text);
+    dialog.SetMessage(text, kind);
     dialog.exec();
 }
 

@@ -14,8 +14,10 @@ public:
     explicit frmJoinMsg(QWidget* parent = nullptr);
 
     // Shows the text in a fresh dialog, modally over `parent`'s window, and returns
-    // when the user has closed it.
-    static void ShowMessage(const QString& text, QWidget* parent = nullptr);
+    // when the user has closed it. Screen readers are told of a refusal or a
+    // failure as of an alert.
+    static void ShowMessage(const QString& text, QWidget* parent = nullptr,
+                            MessageKind kind = MessageKind::Alert);
 };
 
 } // namespace kestrova

@@ -24,6 +24,8 @@ ProgressWindow::Run frmJoinProg::PrepareRun() {
                RunHost& host) { RunJoin(firstSplitPath, outputPath, deleting, bufferSize, host); };
 }
 
-void frmJoinProg::ShowTaskMessage(const QString& text) { frmJoinMsg::ShowMessage(text, this); }
+void frmJoinProg::ShowTaskMessage(const QString& text, MessageKind kind) {
+    frmJoinMsg::ShowMessage(text, this, kind);
+}
 
 } // namespace kestrova

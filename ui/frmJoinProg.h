@@ -29,7 +29,7 @@ public:
 
 protected:
     Run PrepareRun() override;
-    void ShowTaskMessage(const QString& text) override;
+    void ShowTaskMessage(const QString& text, MessageKind kind) override;
 
 private:
     const JoinRunInputs inputs_;

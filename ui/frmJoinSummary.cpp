@@ -15,11 +15,11 @@ frmJoinSummary::frmJoinSummary(QWidget* parent)
                    {285, 165, 2835, 495}) {
     // control              name        left top   width height  text
     Label2 = NewHeading(    "Label2",  {225, 915},               "Input File Name:");
-    Text1 = NewField(       "Text1",   {225, 1200, 4830, 285});
+    Text1 = NewField(       "Text1",   {225, 1200, 4830, 285}, Label2);
     Label3 = NewHeading(    "Label3",  {225, 1635},              "Output File Name:");
-    Text2 = NewField(       "Text2",   {225, 1920, 4830, 285});
+    Text2 = NewField(       "Text2",   {225, 1920, 4830, 285}, Label3);
     Label4 = NewHeading(    "Label4",  {225, 2355},              "Output File Directory:");
-    Text3 = NewField(       "Text3",   {225, 2640, 4830, 285});
+    Text3 = NewField(       "Text3",   {225, 2640, 4830, 285}, Label4);
 
     // button image, place; caption, text, offset; highlight, design place; its caption
     HoverButton* Join = AddHoverButton({"Picture9", {2895, 3360}, "Label19", "Join...", {240, 45},

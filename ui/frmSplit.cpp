@@ -81,7 +81,7 @@ frmSplit::frmSplit() : MainWindow(Kind::Task, "Split Files") {
     splsize->setAccessibleName(Label13->text());
     Combo1->setAccessibleName("Unit of the split size");
     splnum->setAccessibleName(Label2_0->text());
-    Combo2->setAccessibleName(Label4->text());
+    Combo2->setAccessibleName(NameFromCaption(Label4->text()));
     Picture11->TakeKeyboard(Label14->text());
     SetKeyboardOrder({openfile, Picture5, savefile, Picture8, splsize, Combo1, splnum, Combo2,
                       Picture11});
@@ -150,7 +150,7 @@ void frmSplit::Summary_StartSplit() {
 }
 
 SplitMode frmSplit::Mode() const {
-    return splsize->isReadOnly() ? SplitMode::ByCount : SplitMode::BySize;
+    return splsize->IsChosen() ? SplitMode::BySize : SplitMode::ByCount;
 }
 
 } // namespace kestrova

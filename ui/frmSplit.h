@@ -56,7 +56,8 @@ private:
     void Start_Click();
     void Summary_StartSplit();
 
-    // The split mode is which of the two number boxes is unlocked.
+    // The split mode is which of the two number boxes is unlocked (one that Tab
+    // only opened for typing does not count until it is typed into).
     SplitMode Mode() const;
 };
 

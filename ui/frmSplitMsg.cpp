@@ -9,9 +9,9 @@ namespace kestrova {
 
 frmSplitMsg::frmSplitMsg(QWidget* parent) : MessageDialog(parent) {}
 
-void frmSplitMsg::ShowMessage(const QString& text, QWidget* parent) {
+void frmSplitMsg::ShowMessage(const QString& text, QWidget* parent, MessageKind kind) {
     frmSplitMsg dialog(parent);
-    dialog.SetMessage(text);
+    dialog.SetMessage(text, kind);
     dialog.exec();
 }
 

@@ -23,6 +23,8 @@ ProgressWindow::Run frmSplitProg::PrepareRun() {
     };
 }
 
-void frmSplitProg::ShowTaskMessage(const QString& text) { frmSplitMsg::ShowMessage(text, this); }
+void frmSplitProg::ShowTaskMessage(const QString& text, MessageKind kind) {
+    frmSplitMsg::ShowMessage(text, this, kind);
+}
 
 } // namespace kestrova

@@ -26,7 +26,7 @@ public:
 
 protected:
     Run PrepareRun() override;
-    void ShowTaskMessage(const QString& text) override;
+    void ShowTaskMessage(const QString& text, MessageKind kind) override;
 
 private:
     const SplitRunInputs inputs_;

@@ -15,17 +15,17 @@ frmSplitSummary::frmSplitSummary(QWidget* parent)
                    {285, 165, 2835, 495}) {
     // control              name        left top   width height  text
     Label2 = NewHeading(    "Label2",  {225, 915},               "Input File Name:");
-    Text1 = NewField(       "Text1",   {225, 1200, 4830, 285});
+    Text1 = NewField(       "Text1",   {225, 1200, 4830, 285}, Label2);
     Label3 = NewHeading(    "Label3",  {225, 1635},              "Input File Size:");
-    Text2 = NewField(       "Text2",   {225, 1920, 4830, 285});
+    Text2 = NewField(       "Text2",   {225, 1920, 4830, 285}, Label3);
     Label4 = NewHeading(    "Label4",  {225, 2355},              "Output File Name:");
-    Text3 = NewField(       "Text3",   {225, 2640, 4830, 285});
+    Text3 = NewField(       "Text3",   {225, 2640, 4830, 285}, Label4);
     Label10 = NewHeading(   "Label10", {225, 3075},              "Output File Directory:");
-    Text4 = NewField(       "Text4",   {225, 3375, 4830, 285});
+    Text4 = NewField(       "Text4",   {225, 3375, 4830, 285}, Label10);
     Label5 = NewHeading(    "Label5",  {225, 3825},              "Output File Size:");
-    Text5 = NewField(       "Text5",   {225, 4125, 4830, 315});
+    Text5 = NewField(       "Text5",   {225, 4125, 4830, 315}, Label5);
     Label6 = NewHeading(    "Label6",  {225, 4590},              "No# of Output Files:");
-    Text6 = NewField(       "Text6",   {225, 4890, 4830, 285});
+    Text6 = NewField(       "Text6",   {225, 4890, 4830, 285}, Label6);
 
     // button image, place; caption, text, offset; highlight, design place; its caption
     HoverButton* Split = AddHoverButton({"Picture9", {2790, 5325}, "Label19", "Split...", {240, 45},

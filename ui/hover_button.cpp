@@ -42,7 +42,8 @@ HoverButton::HoverButton(QWidget* dialog, const HoverButtonDesign& design)
     }
     for (ClickableLabel* part : {picture, caption, highlight, highlightCaption})
         connect(part, &ClickableLabel::clicked, this, &HoverButton::clicked);
-    // The keyboard's focus lights the button as the pointer does.
+    // The keyboard's focus lights the button as the pointer does, from the moment
+    // the dialog opens with its first button focused.
     picture->TakeKeyboard(design.text, ClickableLabel::Kind::Button, ClickableLabel::FocusLook::Owner);
     connect(picture, &ClickableLabel::focusShown, this, [this](bool shown) {
         if (shown)
@@ -58,6 +59,9 @@ void HoverButton::ShowHighlight() {
     highlight->show();
 }
 
-void HoverButton::HideHighlight() { highlight->hide(); }
+void HoverButton::HideHighlight() {
+    // The button that has the keyboard's focus stays lit: the light is where the focus shows.
+    if (!picture->hasFocus()) highlight->hide();
+}
 
 } // namespace kestrova

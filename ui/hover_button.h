@@ -41,7 +41,8 @@ public:
     ClickableLabel* const highlightCaption;
 
     // Only the pointer moving over the dialog's bare background turns a highlight
-    // off, or the keyboard's focus leaving the button.
+    // off, unless the button has the keyboard's focus, or that focus leaving the
+    // button.
     void HideHighlight();
 
 signals:

@@ -4,6 +4,7 @@
 #include "ui/main_window.h"
 
 #include "core/text_helpers.h"
+#include "ui/accessible_factory.h"
 #include "ui/artwork.h"
 #include "ui/clickable_label.h"
 #include "ui/controls.h"
@@ -27,6 +28,7 @@ const int kDateRightEdge = 7860 + 660;
 } // namespace
 
 MainWindow::MainWindow(Kind kind, const QString& pageTitle) : kind_(kind) {
+    InstallAccessibleFactory();
     const bool task = kind == Kind::Task;
     const char* titleName = task ? "Label1(1)" : "Label1";
     const char* pageTitleName = task ? "Label2(1)" : "Label2";

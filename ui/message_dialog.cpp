@@ -31,7 +31,9 @@ MessageDialog::MessageDialog(QWidget* parent)
     connect(OK, &HoverButton::clicked, this, &MessageDialog::OK_Click);
 }
 
-void MessageDialog::SetMessage(const QString& text) {
+void MessageDialog::SetMessage(const QString& text, MessageKind kind) {
+    kind_ = kind;
+    setAccessibleDescription(text);
     Label2->setText(text);
     int grow = Label2->heightForWidth(Label2->width()) - Label2->height();
     if (grow <= 0) return;

@@ -11,6 +11,10 @@ namespace kestrova {
 
 class ClickableLabel;
 
+// What a message says: a refusal or a failure (an alert to screen readers), or
+// a report of how a run ended.
+enum class MessageKind { Alert, Report };
+
 class MessageDialog : public DialogWindow {
     Q_OBJECT
 public:
@@ -23,7 +27,10 @@ public:
     // Shows `text` whole: a text longer than the designed place makes the dialog
     // taller, its width, colours and button kept; one taller than the screen
     // scrolls. Long paths wrap after their '/' separators, names stay whole.
-    void SetMessage(const QString& text);
+    // Screen readers find the text as the dialog's description.
+    void SetMessage(const QString& text, MessageKind kind = MessageKind::Alert);
+
+    bool IsAlert() const { return kind_ == MessageKind::Alert; }
 
 protected:
     explicit MessageDialog(QWidget* parent);
@@ -32,6 +39,8 @@ private:
     void OK_Click();
     // Puts the text into a scrolling area `height` pixels high, in its place.
     void ScrollText(int height);
+
+    MessageKind kind_ = MessageKind::Alert;
 };
 
 } // namespace kestrova

@@ -3,6 +3,9 @@
 
 #include "ui/progress_window.h"
 
+#include "core/join_run.h"
+#include "core/split_run.h"
+
 #include "ui/clickable_label.h"
 #include "ui/text_progress_bar.h"
 
@@ -41,6 +44,7 @@ ProgressWindow::ProgressWindow(QWidget* parent, const QString& title, int stopLe
     QPalette text = vbalProgressBar1->palette();
     text.setColor(QPalette::WindowText, Qt::black);
     vbalProgressBar1->setPalette(text);
+    vbalProgressBar1->setAccessibleName(NameFromCaption(title));
 
     Picture2->setToolTip("Stop...");
     Picture2->TakeKeyboard("Stop");
@@ -59,7 +63,13 @@ ProgressWindow::ProgressWindow(QWidget* parent, const QString& title, int stopLe
 ProgressWindow::~ProgressWindow() { worker_->Wait(); }
 
 void ProgressWindow::ShowMessage(const std::string& text) {
-    ShowTaskMessage(QString::fromStdString(text));
+    // The run's own ending (done, or stopped by the user) is a report; anything
+    // else it has to say is a refusal or a failure.
+    bool report = false;
+    for (const char* ending : {kSplitCompleteMessage, kSplitStoppedMessage, kJoinCompleteMessage,
+                               kJoinStoppedMessage})
+        report = report || text.starts_with(ending);
+    ShowTaskMessage(QString::fromStdString(text), report ? MessageKind::Report : MessageKind::Alert);
 }
 
 void ProgressWindow::EndApplication() {
@@ -71,6 +81,7 @@ void ProgressWindow::ReportProgress(const std::string& text, int percent) {
     vbalProgressBar1->setFormat(stopRequested_ ? kStoppingText : QString::fromStdString(text));
     vbalProgressBar1->setValue(percent);
     vbalProgressBar1->ClearFill();
+    vbalProgressBar1->SetRunDone(percent / 100.0);
     const QStringList counts = QString::fromStdString(text).split('/');
     if (counts.size() == 2) {
         partsDone_ = counts[0].toInt();
@@ -80,6 +91,8 @@ void ProgressWindow::ReportProgress(const std::string& text, int percent) {
 
 void ProgressWindow::ReportBytes(const ByteProgress& progress) {
     if (progress.fileLength <= 0 || progress.runLength <= 0) return;
+    vbalProgressBar1->SetRunDone(static_cast<double>(progress.runDone) /
+                                 static_cast<double>(progress.runLength));
     int count = partCount_;
     if (count <= 0) {
         // Before the first "k/N" the number of split files is not known yet: the

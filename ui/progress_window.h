@@ -10,6 +10,7 @@
 
 #include "core/block_copy.h"
 #include "ui/dialog_window.h"
+#include "ui/message_dialog.h"
 #include "ui/run_worker.h"
 
 #include <atomic>
@@ -80,7 +81,7 @@ protected:
     using Run = std::function<void(RunHost& host)>;
     virtual Run PrepareRun() = 0;
     // Shows the text in the task window's message dialog, modally.
-    virtual void ShowTaskMessage(const QString& text) = 0;
+    virtual void ShowTaskMessage(const QString& text, MessageKind kind) = 0;
 
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -3,7 +3,11 @@
 
 #include "ui/text_progress_bar.h"
 
+#include <QAccessible>
 #include <QPainter>
+
+#include <algorithm>
+#include <cmath>
 
 namespace kestrova {
 
@@ -31,6 +35,16 @@ void TextProgressBar::ClearFill() {
     fill_ = -1;
     update();
 }
+
+void TextProgressBar::SetRunDone(double fraction) {
+    const int before = PercentDone();
+    runDone_ = std::max(runDone_, std::clamp(fraction, 0.0, 1.0));
+    if (PercentDone() == before) return;
+    QAccessibleValueChangeEvent changed(this, PercentDone());
+    QAccessible::updateAccessibility(&changed);
+}
+
+int TextProgressBar::PercentDone() const { return static_cast<int>(std::floor(runDone_ * 100 + 1e-9)); }
 
 double TextProgressBar::Fill() const {
     if (fill_ >= 0) return fill_;

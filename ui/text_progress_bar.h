@@ -25,11 +25,18 @@ public:
     // text can show on an empty bar.
     QString text() const override;
 
+    // The share (0 to 1) of the whole run done, for screen readers, which read the
+    // bar as a value from 0 to 100; it only grows. Nothing of it is drawn.
+    void SetRunDone(double fraction);
+    // That share as a percent, rounded down: 0 until the run reports.
+    int PercentDone() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     double fill_ = -1; // below 0: the value's
+    double runDone_ = 0;
 };
 
 } // namespace kestrova

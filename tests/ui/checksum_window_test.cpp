@@ -155,7 +155,8 @@ private slots:
     void opensInItsDesignState() {
         for (QLineEdit* box : {window->openfile, window->savefile, window->splsize, window->splnum}) {
             QVERIFY(box->text().isEmpty());
-            QVERIFY(!box->isReadOnly());
+            // The two results are read, not typed.
+            QCOMPARE(box->isReadOnly(), box == window->splsize || box == window->splnum);
         }
         for (QLabel* size : {window->Label8, window->Label17}) {
             QCOMPARE(size->text(), QString("0"));

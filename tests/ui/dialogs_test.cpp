@@ -343,18 +343,22 @@ private slots:
         QStringList classes;
         DialogWatch<MessageDialog> watch([&](MessageDialog* message) {
             texts.append(message->Label2->text());
-            litAtOpening.append(message->Picture2->isVisible());
+            message->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(message, kPatience));
+            litAtOpening.append(message->Picture2->isVisible() && message->Picture10->hasFocus() &&
+                                message->Picture2->pos() == message->Picture10->pos());
             classes.append(message->metaObject()->className());
             // Leave the first one lit, closed through its highlight.
             PointAt(message->Picture10);
             QTest::mouseClick(message->Picture2, Qt::LeftButton);
         });
 
-        show("Enter the name of the file to split.", nullptr);
-        show("Split Complete!", nullptr);
+        show("Enter the name of the file to split.", nullptr, MessageKind::Alert);
+        show("Split Complete!", nullptr, MessageKind::Report);
 
         QCOMPARE(texts, (QStringList{"Enter the name of the file to split.", "Split Complete!"}));
-        QCOMPARE(litAtOpening, (QList<bool>{false, false}));
+        // Lit by the keyboard's focus on OK alone, not by the pointer of before.
+        QCOMPARE(litAtOpening, (QList<bool>{true, true}));
         QCOMPARE(classes, (QStringList{"kestrova::" + dialog, "kestrova::" + dialog}));
         QVERIFY(!watch.leftOpen);
     }
@@ -663,8 +667,8 @@ private slots:
         for (int tab = 0; tab <= tabs; ++tab) {
             const int on = (2 * tab) % buttons.size();
             expectedFocus.append(buttons[on]);
-            // Nothing is lit before the keyboard is used.
-            for (int b = 0; b < buttons.size(); b += 2) expectedLit.append(tab > 0 && b == on);
+            // The focused button is lit from the dialog's opening on, and only that one.
+            for (int b = 0; b < buttons.size(); b += 2) expectedLit.append(b == on);
         }
         QCOMPARE(focused, expectedFocus);
         QCOMPARE(lit, expectedLit);
@@ -678,7 +682,9 @@ private slots:
         QAccessibleInterface* named = QAccessible::queryAccessibleInterface(window.get());
         QVERIFY(named);
         QCOMPARE(named->text(QAccessible::Name), window->Label1->text());
-        QCOMPARE(named->role(), QAccessible::Dialog);
+        // A message made without a kind is taken for a refusal or a failure.
+        QCOMPARE(named->role(), qobject_cast<MessageDialog*>(window.get()) ? QAccessible::AlertMessage
+                                                                          : QAccessible::Dialog);
         QAccessibleInterface* button =
             QAccessible::queryAccessibleInterface(Control(window.get(), "Picture10"));
         QVERIFY(button);
@@ -719,6 +725,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(window.get(), kPatience));
         QWidget* lit = Control(window.get(), highlight);
         QVERIFY(lit);
+        // The pointer alone: no button has the keyboard's focus.
+        window->setFocus();
         QVERIFY(lit->isHidden());
 
         PointAt(Control(window.get(), pointAt));
@@ -776,6 +784,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(window.get(), kPatience));
         QWidget* mainLit = Control(window.get(), "Picture3");
         QWidget* cancelLit = Control(window.get(), "Picture2");
+        // The pointer alone: no button has the keyboard's focus.
+        window->setFocus();
 
         PointAt(Control(window.get(), "Picture9"));
         PointAt(Control(window.get(), "Label14"));
@@ -791,12 +801,28 @@ private slots:
         PointAt(Control(window.get(), "Label19"));
         QVERIFY(mainLit->isVisible());
         QVERIFY(!cancelLit->isVisible());
+
+        // The button that has the focus stays lit, where the focus shows; the other goes off.
+        Control(window.get(), "Picture10")->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY_WITH_TIMEOUT(cancelLit->isVisible(), kPatience);
+        QTest::mouseMove(window.get(), bare);
+        QVERIFY(!mainLit->isVisible());
+        QVERIFY(cancelLit->isVisible());
+        QCOMPARE(cancelLit->pos(), Control(window.get(), "Picture10")->pos());
     }
 
     void messageBackgroundTurnsHighlightOff() {
         frmSplitMsg message;
         message.show();
         QVERIFY(QTest::qWaitForWindowExposed(&message, kPatience));
+        // Lit while OK has the keyboard's focus, whatever the pointer does.
+        QTRY_VERIFY_WITH_TIMEOUT(message.Picture10->hasFocus(), kPatience);
+        QVERIFY(message.Picture2->isVisible());
+        QTest::mouseMove(&message, BarePoint(&message));
+        QVERIFY(message.Picture2->isVisible());
+        // The pointer alone.
+        message.setFocus();
+        QVERIFY(!message.Picture2->isVisible());
         PointAt(message.Label14);
         QVERIFY(message.Picture2->isVisible());
         const QPoint bare = BarePoint(&message);

@@ -14,6 +14,7 @@
 #include "ui/split_plan_record.h"
 #include "ui/text_progress_bar.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -205,6 +206,7 @@ public:
         int value;
         double fill;
         QImage image;
+        int readValue; // the value a screen reader reads
     };
     QList<BarState> atMessages;
     std::atomic<bool> ranOffTheWindowThread = false;
@@ -218,9 +220,11 @@ protected:
             script(host);
         };
     }
-    void ShowTaskMessage(const QString&) override {
+    void ShowTaskMessage(const QString&, MessageKind) override {
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(vbalProgressBar1);
+        const int readValue = read && read->valueInterface() ? read->valueInterface()->currentValue().toInt() : -100;
         atMessages.append({vbalProgressBar1->text(), vbalProgressBar1->value(),
-                           vbalProgressBar1->Fill(), vbalProgressBar1->grab().toImage()});
+                           vbalProgressBar1->Fill(), vbalProgressBar1->grab().toImage(), readValue});
     }
 
 private:
@@ -633,6 +637,43 @@ private slots:
         }
         // The bar never went back while the files went on.
         for (int i = 1; i < seen.size(); ++i) QVERIFY(seen[i].fill >= seen[i - 1].fill);
+    }
+
+    // A screen reader reads the share of the run's bytes done, from 0 before the
+    // first byte to 100, and never less than before: here split files of 4, 4
+    // and 2 bytes in ten, whose "k/N" percents lag behind the bytes.
+    void screenReadersReadTheShareOfTheRunsBytes() {
+        QLineEdit openfile("in"), savefile("out");
+        ScriptedProgressWindow window(&openfile, &savefile, [](RunHost& host) {
+            host.ShowMessage("before the first byte");
+            host.ReportBytes({1, 4, 1, 10});
+            host.ShowMessage("a byte");
+            host.ReportBytes({4, 4, 4, 10});
+            host.ReportProgress("1/3", 33);
+            host.ShowMessage("first file done");
+            host.ReportBytes({3, 4, 7, 10});
+            host.ShowMessage("within the second");
+            host.ReportBytes({4, 4, 8, 10});
+            host.ReportProgress("2/3", 67);
+            host.ReportBytes({2, 2, 10, 10});
+            host.ReportProgress("3/3", 100);
+            host.ShowMessage("done");
+            host.CloseWindow();
+        });
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(window.vbalProgressBar1);
+        QVERIFY(read && read->valueInterface());
+        QCOMPARE(read->role(), QAccessible::ProgressBar);
+        QCOMPARE(read->text(QAccessible::Name), QString("Splitting Progress"));
+        QCOMPARE(read->valueInterface()->minimumValue().toInt(), 0);
+        QCOMPARE(read->valueInterface()->maximumValue().toInt(), 100);
+
+        window.exec();
+
+        QList<int> values;
+        for (const auto& seen : window.atMessages) values << seen.readValue;
+        QCOMPARE(values, (QList<int>{0, 10, 40, 70, 100}));
+        // The text a screen reader reads is the bar's.
+        QCOMPARE(read->text(QAccessible::Value), QString("3/3"));
     }
 
     // The run's messages, clearing and closing wait for the window; its progress

@@ -219,19 +219,31 @@ private slots:
         QVERIFY(window->splsize->isReadOnly());
         QVERIFY(!window->splnum->isReadOnly());
         QTest::keyClicks(window->splnum, "4");
-        QTest::keyClicks(window->splsize, "9");
         QCOMPARE(window->splnum->text(), QString("4"));
-        QVERIFY(window->splsize->text().isEmpty());
+        // Typing into the locked box does what a click does.
+        QTest::keyClicks(window->splsize, "9");
+        QCOMPARE(window->splsize->text(), QString("9"));
+        QVERIFY(window->splnum->text().isEmpty());
+        QVERIFY(window->splnum->isReadOnly());
 
         Click(window->splsize);
         QVERIFY(window->splnum->text().isEmpty());
         QVERIFY(InSizeMode(*window));
 
-        // Reaching the locked box with the keyboard alone changes nothing.
+        // Tab only passing through the locked box changes nothing; typing there
+        // does what a click does.
+        window->splsize->clear();
+        QTest::keyClicks(window->splsize, "9");
+        window->splnum->setFocus(Qt::TabFocusReason);
+        QVERIFY(!window->splnum->isReadOnly());
+        window->splsize->setFocus(Qt::BacktabFocusReason);
+        QVERIFY(InSizeMode(*window));
+        QCOMPARE(window->splsize->text(), QString("9"));
         window->splnum->setFocus(Qt::TabFocusReason);
         QTest::keyClicks(window->splnum, "7");
-        QVERIFY(window->splnum->text().isEmpty());
-        QVERIFY(InSizeMode(*window));
+        QCOMPARE(window->splnum->text(), QString("7"));
+        QVERIFY(window->splsize->text().isEmpty());
+        QVERIFY(window->splsize->isReadOnly());
     }
 
     void browseForTheSource_data() {
