@@ -13,6 +13,7 @@
 #include "core/split_planning.h"
 #include "core/split_run.h"
 #include "core/text_helpers.h"
+#include "tests/support/disk_steps.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/row_name.h"
 #include "tests/support/temp_dir.h"
@@ -47,40 +48,6 @@ public:
 
 private:
     DiskWaitGrouping previous_;
-};
-
-// Records the disk steps, from whichever thread takes them; `fail` answers each
-// with 0 or the errno value it should fail with.
-class DiskSteps {
-public:
-    explicit DiskSteps(std::function<int(const DiskStep&)> fail = {}) : fail_(std::move(fail)) {
-        previous_ = WatchDiskSteps([this](const DiskStep& step) {
-            const std::lock_guard lock(mutex_);
-            steps.push_back(step);
-            return fail_ ? fail_(step) : 0;
-        });
-    }
-    ~DiskSteps() { WatchDiskSteps(std::move(previous_)); }
-    DiskSteps(const DiskSteps&) = delete;
-    DiskSteps& operator=(const DiskSteps&) = delete;
-
-    std::vector<DiskStep> steps;
-
-    std::size_t find(DiskStep::Kind kind, const std::string& path) const {
-        for (std::size_t i = 0; i < steps.size(); ++i)
-            if (steps[i].kind == kind && steps[i].path == path) return i;
-        return steps.size();
-    }
-    std::size_t count(DiskStep::Kind kind, const std::string& path) const {
-        std::size_t n = 0;
-        for (const DiskStep& step : steps) n += step.kind == kind && step.path == path;
-        return n;
-    }
-
-private:
-    std::mutex mutex_;
-    std::function<int(const DiskStep&)> fail_;
-    DiskStepWatcher previous_;
 };
 
 bool isTemporary(const std::string& name) { return name.starts_with(".kestrova-") && name.ends_with(".tmp"); }

@@ -11,6 +11,7 @@
 #include "core/split_planning.h"
 #include "core/split_run.h"
 #include "core/text_helpers.h"
+#include "tests/support/disk_steps.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/row_name.h"
 #include "tests/support/temp_dir.h"
@@ -34,34 +35,6 @@ class ExplainingHost : public RecordingHost {
 public:
     std::vector<std::string> reasons;
     void ExplainFailure(const std::string& reason) override { reasons.push_back(reason); }
-};
-
-// Records the disk steps for as long as it lives; `fail` answers each step with
-// 0 or the errno value it should fail with.
-class DiskSteps {
-public:
-    explicit DiskSteps(std::function<int(const DiskStep&)> fail = {}) : fail_(std::move(fail)) {
-        previous_ = WatchDiskSteps([this](const DiskStep& step) {
-            steps.push_back(step);
-            return fail_ ? fail_(step) : 0;
-        });
-    }
-    ~DiskSteps() { WatchDiskSteps(std::move(previous_)); }
-    DiskSteps(const DiskSteps&) = delete;
-    DiskSteps& operator=(const DiskSteps&) = delete;
-
-    std::vector<DiskStep> steps;
-
-    // Where the first step of `kind` on `path` is, or steps.size().
-    std::size_t find(DiskStep::Kind kind, const std::string& path) const {
-        for (std::size_t i = 0; i < steps.size(); ++i)
-            if (steps[i].kind == kind && steps[i].path == path) return i;
-        return steps.size();
-    }
-
-private:
-    std::function<int(const DiskStep&)> fail_;
-    DiskStepWatcher previous_;
 };
 
 // Changes one byte of the file in place, as a failing disk or another program would.
