@@ -105,7 +105,8 @@ public:
     void SyncData();
     // Waits until every file of the file system this file is on has its data and
     // names on the disk: one wait for many files, which also waits for what other
-    // programs wrote there.
+    // programs wrote there. It reports only the write-back errors that came after
+    // this handle was opened: open it before the files it is to cover are written.
     void SyncFileSystem();
     // Asks the kernel to start writing the file's data to the disk, without waiting.
     void StartWriteback();

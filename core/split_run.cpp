@@ -100,8 +100,10 @@ public:
             PublishTemporaryFolder(FolderOf(plan_.PartBaseName), TemporaryPrefix(tag_));
             // Many small split files wait together, with one wait for their file
             // system: a wait for each would cost more than the copies.
-            guard_.waits.emplace(
-                [folder = FolderOf(plan_.PartBaseName)] { File::OpenFolder(folder).SyncFileSystem(); }, false);
+            // The folder is opened before any split file is written: syncfs reports
+            // only the write-back errors that came after the handle was opened.
+            auto folder = std::make_shared<File>(File::OpenFolder(FolderOf(plan_.PartBaseName)));
+            guard_.waits.emplace([folder] { folder->SyncFileSystem(); }, false);
         });
         return why;
     }
