@@ -65,6 +65,9 @@ struct JoinPlan {
     // With the delete option on the split files' own file system and little room to
     // spare: each split file is deleted before the next is copied, not in groups.
     bool roomForOneFile = false;
+    // A join with delete that ended after its joined file took its name, but before
+    // the series' checksum file went: only that is left to do.
+    bool joinedAlready = false;
 
     bool checked() const { return !checksumPath.empty(); }
     const std::string* hashOf(std::int64_t index) const {
@@ -110,13 +113,13 @@ std::optional<std::string> outputRefusal(const JoinPlan& plan, const std::string
     return std::nullopt;
 }
 
-// The unfinished joined file holds split files 0 to plan.first - 1, whose files a
-// join with the delete option removed before it was interrupted: true when its
-// first bytes are exactly those split files, as the record lists them.
-bool holdsJoinedPrefix(const JoinPlan& plan, const std::string& outputPath) {
+// The file at `path` holds split files 0 to plan.first - 1, whose files a join with
+// the delete option removed before it was interrupted: true when its first bytes
+// (with `whole`, all of them) are exactly those split files, as the record lists them.
+bool holdsJoinedPrefix(const JoinPlan& plan, const std::string& path, bool whole = false) {
     try {
-        const File output = File::OpenExistingRegular(PartialJoinedName(outputPath));
-        if (output.Length() < plan.joinedBytes) return false;
+        const File output = File::OpenExistingRegular(path);
+        if (output.Length() < plan.joinedBytes || (whole && output.Length() != plan.joinedBytes)) return false;
         std::int64_t offset = 0;
         for (std::int64_t i = 0; i < plan.first; ++i) {
             const std::int64_t length = plan.checks.record->fileLengths[static_cast<std::size_t>(i)];
@@ -131,7 +134,7 @@ bool holdsJoinedPrefix(const JoinPlan& plan, const std::string& outputPath) {
 
 // Plans a join by the series' check file: exactly the split files it lists,
 // each present with its listed length, or resumed after the ones a delete removed.
-std::optional<std::string> planByChecksums(JoinPlan& plan, const std::string& outputPath) {
+std::optional<std::string> planByChecksums(JoinPlan& plan, const std::string& outputPath, bool deleteSplitFiles) {
     const std::string fileName = EntryName(plan.checksumPath);
     SeriesCheck check;
     if (auto why = ReadCheckFile({plan.checksumPath, plan.kind}, plan.series.naming, check))
@@ -204,11 +207,17 @@ std::optional<std::string> planByChecksums(JoinPlan& plan, const std::string& ou
     if (!record)
         return "Split file '" + plan.series.fileName(0) + "' not found." + kNothingJoined;
     for (std::int64_t i = 0; i < plan.first; ++i) plan.joinedBytes += record->fileLengths[static_cast<std::size_t>(i)];
-    if (!holdsJoinedPrefix(plan, outputPath))
-        return "Split files '" + plan.series.fileName(0) + "' to '" + plan.series.fileName(plan.first - 1) +
-               "' are gone, and '" + PartialJoinedName(outputPath) + "' does not hold them as '" + fileName +
-               "' records." + kNothingJoined;
-    return std::nullopt;
+    if (holdsJoinedPrefix(plan, PartialJoinedName(outputPath))) return std::nullopt;
+    // Killed between the joined file's naming and the checksum file's deletion: every
+    // split file is in the joined file already.
+    if (deleteSplitFiles && plan.first == plan.count && !NameTaken(PartialJoinedName(outputPath)) &&
+        holdsJoinedPrefix(plan, outputPath, true)) {
+        plan.joinedAlready = true;
+        return std::nullopt;
+    }
+    return "Split files '" + plan.series.fileName(0) + "' to '" + plan.series.fileName(plan.first - 1) +
+           "' are gone, and '" + PartialJoinedName(outputPath) + "' does not hold them as '" + fileName +
+           "' records." + kNothingJoined;
 }
 
 // Why the split files or the joined file's folder cannot take the join, found
@@ -305,7 +314,7 @@ std::optional<std::string> partialRefusal(JoinPlan& plan, const std::string& out
 std::optional<std::string> planJoin(JoinPlan& plan, const std::string& outputPath, bool deleteSplitFiles) {
     std::optional<std::string> why;
     if (findCheckFile(plan)) {
-        why = planByChecksums(plan, outputPath);
+        why = planByChecksums(plan, outputPath, deleteSplitFiles);
     } else {
         plan.series = discover(plan.series.naming);
         plan.count = static_cast<std::int64_t>(plan.series.files.size());
@@ -318,7 +327,7 @@ std::optional<std::string> planJoin(JoinPlan& plan, const std::string& outputPat
                "' holds the split files that an interrupted join with delete moved into it; without a checksum "
                "line for each of them it cannot be checked to go on." +
                kNothingJoined;
-    if (why) return why;
+    if (why || plan.joinedAlready) return why;
     if (auto refusal = outputRefusal(plan, outputPath)) return refusal;
     if (auto refusal = partialRefusal(plan, outputPath, deleteSplitFiles)) return refusal;
     return accessRefusal(plan, outputPath, deleteSplitFiles);
@@ -660,6 +669,20 @@ JoinOutcome RunJoin(const std::string& firstSplitPath, const std::string& output
         return outcome;
     }
 
+    if (plan.joinedAlready) {
+        // The joined file and its name on the disk first, then the checksum file of a
+        // series that is gone.
+        guard.Run([&] {
+            File::OpenExistingRegular(outputPath).SyncData();
+            SyncFolderOf(outputPath);
+            DeleteFile(plan.checksumPath);
+        });
+        outcome.result = RunResult::Completed;
+        host.ClearInputs();
+        host.ShowMessage(kJoinCompleteMessage);
+        host.CloseWindow();
+        return outcome;
+    }
     JoinRun run(plan, outputPath, deleteSplitFiles, bufferSize, host, guard);
     run.begin();
     std::optional<std::string> failure;

@@ -498,3 +498,37 @@ TEST_F(VerifiedSeriesTest, JoinKilledAfterItsLastDeleteIsFinishedFromTheJoinedFi
     EXPECT_EQ(ReadFile(output), bytes);
     EXPECT_FALSE(Exists(source + ".sha256"));
 }
+
+// Killed after the joined file took its name but before the series' checksum file
+// went: the same join again only deletes the checksum file, once the joined file
+// is checked to hold every split file; a joined file that does not, or a join
+// without delete, is refused and changes nothing.
+TEST_F(VerifiedSeriesTest, JoinKilledAfterTheJoinedFileTookItsNameIsFinished) {
+    split();
+    const std::string output = dir.file("joined.bin");
+    const std::string checksums = source + ".sha256";
+    const std::string record = ReadFile(checksums);
+    for (int i = 0; i < kParts; ++i) std::filesystem::remove(part(i));
+    const std::string gone = "kestrova-cli: Split files '" + part(0) + "' to '" + part(kParts - 1) +
+                             "' are gone, and '" + output + ".partial' does not hold them as 'src.bin.sha256' records. "
+                             "Nothing was joined.\n";
+
+    std::string changed = bytes;
+    changed[changed.size() - 1] ^= 1;
+    for (const std::string& held : {changed, bytes + "x", bytes.substr(0, bytes.size() - 1)}) {
+        WriteFile(output, held);
+        EXPECT_EQ(cli({"join", part(0), "--to", output, "--delete"}), 3);
+        EXPECT_EQ(result.err, gone);
+        EXPECT_EQ(ReadFile(output), held);
+        EXPECT_EQ(ReadFile(checksums), record);
+    }
+
+    WriteFile(output, bytes);
+    EXPECT_EQ(cli({"join", part(0), "--to", output}), 3);
+    EXPECT_EQ(ReadFile(checksums), record);
+
+    EXPECT_EQ(cli({"join", part(0), "--to", output, "--delete"}), 0) << result.err;
+    EXPECT_NE(result.out.find("Join Complete!"), std::string::npos) << result.out;
+    EXPECT_EQ(ReadFile(output), bytes);
+    EXPECT_FALSE(Exists(checksums));
+}
