@@ -404,10 +404,8 @@ public:
                 if (deleteSplitFiles_) guard_.joined->KeepAsPartial();
             }
             reader_ = std::make_shared<File>(joined().Duplicate());
-            // Without the delete option nothing waits for the disk: each split file
-            // is hashed at once, two at a time, while the next ones are copied.
-            if (!deleteSplitFiles_ && !plan_.checks.fileHashes.empty())
-                digests_ = std::make_unique<RangeDigests>(joined(), plan_.kind);
+            // Split files are hashed two at a time, on threads of their own.
+            if (!plan_.checks.fileHashes.empty()) digests_ = std::make_shared<RangeDigests>(joined(), plan_.kind);
             GroupedDiskWaits::Step groupWait;
             // With the delete option the joined bytes must be on disk before their
             // only other copy goes.
@@ -459,21 +457,31 @@ public:
         if (deferred) deferred_.push_back({name, copied});
         const bool deleteNow = deleteSplitFiles_ && !deferred;
         if (!expected && !deleteNow) return std::nullopt;
-        std::size_t ticket = 0;
-        if (expected && digests_) guard_.Run([&] { ticket = digests_->Add(offset, length); });
-        // With the delete option its bytes are hashed only after the wait that
-        // covers them: what is deleted is checked as it was written to the disk.
+        auto ticket = std::make_shared<std::size_t>(0);
+        GroupedDiskWaits::Wait hashWhenOnDisk;
+        if (expected && digests_) {
+            // With the delete option its bytes are hashed only once the wait that
+            // covers them returned: what is deleted is checked as it was written to
+            // the disk. The waiting thread hands them to the digests' threads and
+            // goes on with the next wait, so that two split files are hashed at once.
+            if (deleteSplitFiles_)
+                hashWhenOnDisk = [digests = digests_, ticket, offset, length](bool) {
+                    *ticket = digests->Add(offset, length);
+                };
+            else
+                guard_.Run([&] { *ticket = digests_->Add(offset, length); });
+        }
         // Small: thousands of these wait at a time. The name and the line are
         // found again from the index.
-        GroupedDiskWaits::Step then = [this, n, copied, offset, length, deleteNow, ticket] {
+        GroupedDiskWaits::Step then = [this, n, copied, offset, length, deleteNow, ticket, digests = digests_] {
             const std::string* hash = plan_.hashOf(n);
             if (hash &&
-                (digests_ ? digests_->Take(ticket) : DigestOfRange(*reader_, offset, length, plan_.kind)) != *hash)
+                (digests ? digests->Take(*ticket) : DigestOfRange(*reader_, offset, length, plan_.kind)) != *hash)
                 throw CopyDiffers{n};
             if (deleteNow) deleteSplitFile(plan_.series.fileName(n), copied);
         };
         return awaitChecks([&] {
-            guard_.waits->Add(length, {}, std::move(then));
+            guard_.waits->Add(length, std::move(hashWhenOnDisk), std::move(then));
             if (plan_.roomForOneFile) guard_.waits->Finish();
         });
     }
@@ -623,7 +631,8 @@ private:
     bool stopped_ = false;         // within a split file's copy
     std::vector<std::int64_t> starts_; // where each split file copied by this run starts in the joined file
     std::shared_ptr<File> reader_;     // the joined file, for the checks and waits on the other thread
-    std::unique_ptr<RangeDigests> digests_; // the split files' digests, without the delete option
+    // The split files' digests; shared with the waits' threads, which may outlive the run's failure.
+    std::shared_ptr<RangeDigests> digests_;
     std::int64_t sinceWriteback_ = 0;       // bytes copied since the disk was last asked to start
     std::vector<std::pair<std::string, FileStamp>> deferred_; // to delete once the whole file is checked
 };
