@@ -13,6 +13,7 @@
 #include "core/series_guard.h"
 #include "core/series_naming.h"
 #include "tests/support/row_name.h"
+#include "tests/support/sha256_text.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wait_until.h"
@@ -34,12 +35,6 @@ using namespace kestrova;
 using namespace kestrova::testing;
 
 namespace {
-
-std::string sha256(const std::string& bytes) {
-    Digest digest;
-    digest.Update(bytes.data(), bytes.size());
-    return digest.Hex();
-}
 
 // The bytes a file may still take in the folder's file system.
 std::size_t FreeBytes(const std::string& folder) {

@@ -11,6 +11,7 @@
 #include "core/series_checksums.h"
 #include "core/series_guard.h"
 #include "tests/support/cli_runner.h"
+#include "tests/support/sha256_text.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -22,16 +23,6 @@
 
 using namespace kestrova;
 using namespace kestrova::testing;
-
-namespace {
-
-std::string sha256(const std::string& bytes) {
-    Digest digest;
-    digest.Update(bytes.data(), bytes.size());
-    return digest.Hex();
-}
-
-} // namespace
 
 class RepairCommandTest : public ::testing::Test {
   protected:

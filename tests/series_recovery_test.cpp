@@ -13,6 +13,7 @@
 #include "core/series_guard.h"
 #include "core/series_naming.h"
 #include "core/series_recovery.h"
+#include "tests/support/sha256_text.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -26,12 +27,6 @@ using namespace kestrova;
 using namespace kestrova::testing;
 
 namespace {
-
-std::string sha256(const std::string& bytes) {
-    Digest digest;
-    digest.Update(bytes.data(), bytes.size());
-    return digest.Hex();
-}
 
 // Split files of a little over a stripe each, so that writing their recovery
 // files asks twice whether to stop.

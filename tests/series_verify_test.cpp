@@ -11,6 +11,7 @@
 #include "core/text_helpers.h"
 #include "tests/support/cli_runner.h"
 #include "tests/support/row_name.h"
+#include "tests/support/sha256_text.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -27,12 +28,6 @@ using namespace kestrova;
 using namespace kestrova::testing;
 
 namespace {
-
-std::string sha256(const std::string& bytes) {
-    Digest digest;
-    digest.Update(bytes.data(), bytes.size());
-    return digest.Hex();
-}
 
 // The files' names with their states, "name state" each, in the result's order;
 // the series' split files read as one are "name (N joined) state".

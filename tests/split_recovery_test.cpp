@@ -9,6 +9,7 @@
 #include "core/digest.h"
 #include "core/file_io.h"
 #include "tests/support/cli_runner.h"
+#include "tests/support/sha256_text.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
 
@@ -24,12 +25,6 @@ using namespace kestrova;
 using namespace kestrova::testing;
 
 namespace {
-
-std::string sha256(const std::string& bytes) {
-    Digest digest;
-    digest.Update(bytes.data(), bytes.size());
-    return digest.Hex();
-}
 
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
