@@ -39,10 +39,9 @@ class ConsoleHost : public RunHost {
     // the meter needs no lock.
     void ReportBytes(const ByteProgress& progress) override;
 
-    // Progress of the recovery files written after a split: `done` bytes of
-    // `total`, shown when its whole percent reaches another tenth (lines) or
-    // changes (a terminal).
-    void ReportRecovery(std::int64_t done, std::int64_t total);
+    // Progress of a split's recovery files: shown when its whole percent
+    // reaches another tenth (lines) or changes (a terminal).
+    void ReportRecovery(std::int64_t done, std::int64_t total) override;
 
     // The run's message as it was last shown.
     const std::string& message() const { return message_; }

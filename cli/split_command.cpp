@@ -5,7 +5,6 @@
 #include "cli/console_host.h"
 #include "cli/output.h"
 #include "cli/paths.h"
-#include "cli/signals.h"
 #include "cli/split_options.h"
 #include "core/split_planning.h"
 #include "core/split_run.h"
@@ -14,53 +13,6 @@
 #include <variant>
 
 namespace kestrova {
-
-namespace {
-
-// After a complete split: writes its recovery files and deletes the stale ones,
-// then prints "Split Complete!" (with what was done), or why the recovery files
-// are missing and that the split files and their checksum file are whole.
-int finishRecovery(ConsoleHost& host, const SplitPlan& plan, int recoveryFiles,
-                   const ListedRecoveryFiles& listedBefore) {
-    // The split's message: "Split Complete!" and what it says of older split files.
-    const std::string complete = host.message();
-    const std::string olderNote = complete.starts_with(kSplitCompleteMessage)
-                                      ? complete.substr(std::string(kSplitCompleteMessage).size())
-                                      : std::string();
-    const SeriesNaming naming = PlannedNaming(plan);
-    const SplitRecoveryOutcome outcome = FinishSplitRecovery(
-        naming, recoveryFiles, listedBefore, plan.SourcePath, StopSignalled,
-        [&host](std::int64_t done, std::int64_t total) { host.ReportRecovery(done, total); });
-    const std::string staleNote = StaleRecoveryNote(outcome.stale);
-    const std::string whole = " The split files are whole and their checksum file lists them, "
-                              "without recovery files.";
-    switch (outcome.result) {
-    case SplitRecoveryOutcome::Result::Done: {
-        std::string text = complete;
-        if (outcome.written > 0)
-            text += outcome.written == 1
-                        ? " 1 recovery file written: '" +
-                              EntryName(RecoveryFileName(naming.base(), 1)) + "'."
-                        : " " + std::to_string(outcome.written) + " recovery files written: '" +
-                              EntryName(RecoveryFileName(naming.base(), 1)) + "' to '" +
-                              EntryName(RecoveryFileName(naming.base(), outcome.written)) + "'.";
-        host.ShowMessage(text + staleNote);
-        return host.Finish(RunResult::Completed);
-    }
-    case SplitRecoveryOutcome::Result::Stopped:
-        host.ShowMessage(std::string(kSplitStoppedMessage) + whole + olderNote + staleNote);
-        return host.Finish(RunResult::Stopped);
-    case SplitRecoveryOutcome::Result::Failed:
-        break;
-    }
-    std::string why = outcome.failure;
-    if (why.ends_with('.')) why.pop_back();
-    host.ShowMessage("The recovery files could not be written (" + why + ")." + whole +
-                     olderNote + staleNote);
-    return host.Finish(RunResult::Failed);
-}
-
-} // namespace
 
 int SplitCommand(const CommandLine& line) {
     const bool bySize = line.has("size");
@@ -126,13 +78,7 @@ int SplitCommand(const CommandLine& line) {
 
     ConsoleHost host(ProgressStyleFor(line.has("quiet")), static_cast<std::int64_t>(plan.PartCount),
                      typedDotSlash, source);
-    // What the checksum file that the split replaces lists, before the split
-    // replaces it: the recovery files of an older series that the new one no
-    // longer has are deleted only when it listed them.
-    const ListedRecoveryFiles listedBefore = RecoveryFilesListedNow(plan.PartBaseName);
-    const RunResult result = RunSplit(plan, bufferSize, host);
-    if (result != RunResult::Completed) return host.Finish(result);
-    return finishRecovery(host, plan, recoveryFiles, listedBefore);
+    return host.Finish(RunSplit(plan, bufferSize, host, recoveryFiles));
 }
 
 } // namespace kestrova

@@ -49,6 +49,9 @@ public:
     // copy; a host that draws it decides how often. "k/N" still comes from
     // ReportProgress.
     virtual void ReportBytes(const ByteProgress& /*progress*/) {}
+    // Bytes of a split's recovery files computed, `done` of `total`, after its
+    // split files' progress, on the run's thread.
+    virtual void ReportRecovery(std::int64_t /*done*/, std::int64_t /*total*/) {}
 };
 
 // How a split or join run ended, for callers that need more than the message it

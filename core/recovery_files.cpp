@@ -50,6 +50,8 @@ class Temporaries {
         WithdrawTemporaries();
         files_.clear();
     }
+    // Hands the files, still published, to the caller, who deletes them or names them.
+    std::vector<File> Take() { return std::move(files_); }
 
   private:
     std::vector<File> files_;
@@ -154,12 +156,10 @@ ShardSources SplitFileSources(const SeriesNaming& naming) {
     return [naming](std::int64_t position) { return ShardSource{naming.FileName(position), 0}; };
 }
 
-std::optional<RecoveryRecord> WriteRecoveryFiles(const SeriesNaming& naming,
-                                                 const RecoveryLayout& layout,
-                                                 const std::vector<std::int64_t>& lengths,
-                                                 const ShardSources& sources,
-                                                 const std::string& tag, const StopAsked& stop,
-                                                 const RecoveryProgress& progress) {
+std::optional<PendingRecoveryFiles> EncodeRecoveryFiles(
+    const SeriesNaming& naming, const RecoveryLayout& layout,
+    const std::vector<std::int64_t>& lengths, const ShardSources& sources, const std::string& tag,
+    const StopAsked& stop, const RecoveryProgress& progress) {
     if (static_cast<std::int64_t>(lengths.size()) != layout.splitFiles ||
         layout.recoveryFiles > static_cast<int>(kTemporarySlots))
         throw std::invalid_argument("the layout is not the series'");
@@ -212,15 +212,75 @@ std::optional<RecoveryRecord> WriteRecoveryFiles(const SeriesNaming& naming,
     RecoveryRecord record;
     record.layout = layout;
     for (std::size_t j = 0; j < n; ++j) {
-        temporaries.files()[j].SyncData();
+        temporaries.files()[j].StartWriteback();
         record.fileHashes.push_back(digests[j]->Finish());
     }
-    for (std::size_t j = 0; j < n; ++j)
-        temporaries.files()[j].Rename(RecoveryFileName(naming.base(), static_cast<int>(j) + 1));
-    temporaries.Release();
-    SyncFolderOf(naming.base());
-    return record;
+    return PendingRecoveryFiles(temporaries.Take(), std::move(record));
 }
+
+PendingRecoveryFiles::PendingRecoveryFiles(std::vector<File> files, RecoveryRecord record)
+    : files_(std::move(files)), record_(std::move(record)) {}
+
+PendingRecoveryFiles::PendingRecoveryFiles(PendingRecoveryFiles&& other) noexcept
+    : files_(std::move(other.files_)), record_(std::move(other.record_)) {
+    other.files_.clear();
+}
+
+PendingRecoveryFiles& PendingRecoveryFiles::operator=(PendingRecoveryFiles&& other) noexcept {
+    if (this != &other) {
+        deleteAll();
+        files_ = std::move(other.files_);
+        record_ = std::move(other.record_);
+        other.files_.clear();
+    }
+    return *this;
+}
+
+PendingRecoveryFiles::~PendingRecoveryFiles() { deleteAll(); }
+
+void PendingRecoveryFiles::deleteAll() noexcept {
+    if (files_.empty()) return;
+    WithdrawTemporaries();
+    // One that cannot be deleted is left to the next run of the series, which
+    // removes the temporary files it finds with its tag.
+    for (const File& file : files_)
+        (void)::unlink(file.path().c_str());
+    files_.clear();
+}
+
+void PendingRecoveryFiles::Place(const SeriesNaming& naming) {
+    for (File& file : files_)
+        file.SyncData();
+    // All or none: a failure deletes those named so far too, which no record
+    // lists, as well as those still unnamed.
+    std::vector<std::string> named;
+    try {
+        for (int number = 1; !files_.empty(); ++number) {
+            files_.front().Rename(RecoveryFileName(naming.base(), number));
+            named.push_back(files_.front().path());
+            files_.erase(files_.begin());
+        }
+    } catch (const FileError&) {
+        for (const std::string& path : named)
+            (void)::unlink(path.c_str());
+        throw;
+    }
+    WithdrawTemporaries();
+    SyncFolderOf(naming.base());
+}
+
+std::optional<RecoveryRecord> WriteRecoveryFiles(const SeriesNaming& naming,
+                                                 const RecoveryLayout& layout,
+                                                 const std::vector<std::int64_t>& lengths,
+                                                 const ShardSources& sources,
+                                                 const std::string& tag, const StopAsked& stop,
+                                                 const RecoveryProgress& progress) {
+    auto pending = EncodeRecoveryFiles(naming, layout, lengths, sources, tag, stop, progress);
+    if (!pending) return std::nullopt;
+    pending->Place(naming);
+    return pending->record();
+}
+
 
 int RecoveryFilesCheck::UsableCount() const {
     return static_cast<int>(std::count(usable.begin(), usable.end(), true));

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "core/block_copy.h"
+#include "core/file_io.h"
 #include "core/recovery_record.h"
 #include "core/series_checksums.h"
 #include "core/series_naming.h"
@@ -39,15 +40,42 @@ ShardSources SplitFileSources(const SeriesNaming& naming);
 // Bytes of recovery files written (or of split files rebuilt) so far, of `total`.
 using RecoveryProgress = std::function<void(std::int64_t done, std::int64_t total)>;
 
-// Writes the recovery files NAME.recovery1 ... of the series `naming` laid out by
-// `layout`, reading the split files' bytes where `sources` says (the source of a
-// split, or the split files). Each is written under a temporary name tagged `tag`
-// (published while it is written), and, once all are whole and on the disk,
-// given its name, replacing what had it, and the folder flushed. Returns the
-// record for the series' checksum file, or nothing when `stop` asked to stop (then
-// no recovery file is written). Throws FileError when a file cannot be read or
-// written, FileEndedEarly when a source is shorter than the layout says; the
-// temporary files are deleted then too.
+// Recovery files written whole under temporary names (published while they are
+// held), waiting for their names; deleted when this goes unless placed.
+class PendingRecoveryFiles {
+  public:
+    PendingRecoveryFiles(std::vector<File> files, RecoveryRecord record);
+    PendingRecoveryFiles(PendingRecoveryFiles&& other) noexcept;
+    PendingRecoveryFiles& operator=(PendingRecoveryFiles&& other) noexcept;
+    ~PendingRecoveryFiles();
+
+    // What the series' checksum file records of them.
+    const RecoveryRecord& record() const { return record_; }
+    // Once their bytes are on the disk, gives each its name NAME.recoveryK in the
+    // series `naming`, replacing what had it, and flushes the folder. Throws
+    // FileError; every one is deleted then, those already named too.
+    void Place(const SeriesNaming& naming);
+
+  private:
+    void deleteAll() noexcept;
+    std::vector<File> files_;
+    RecoveryRecord record_;
+};
+
+// Computes the recovery files of the series `naming` laid out by `layout` into
+// temporary files tagged `tag` beside it, reading the split files' bytes where
+// `sources` says (the source of a split, or the split files), and asks the disk to
+// start writing them. Returns them with their record, or nothing when `stop`
+// asked to stop (then nothing is left written). Throws FileError when a file
+// cannot be read or written, FileEndedEarly when a source is shorter than the
+// layout says; the temporary files are deleted then too.
+std::optional<PendingRecoveryFiles> EncodeRecoveryFiles(
+    const SeriesNaming& naming, const RecoveryLayout& layout,
+    const std::vector<std::int64_t>& lengths, const ShardSources& sources, const std::string& tag,
+    const StopAsked& stop = {}, const RecoveryProgress& progress = {});
+
+// EncodeRecoveryFiles, then Place: returns the record for the series' checksum
+// file, or nothing when stopped. Throws as both do.
 std::optional<RecoveryRecord> WriteRecoveryFiles(const SeriesNaming& naming,
                                                  const RecoveryLayout& layout,
                                                  const std::vector<std::int64_t>& lengths,

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <exception>
 #include <sys/stat.h>
 #include <variant>
 
@@ -172,54 +171,6 @@ std::optional<RecoveryRecord> AddRecoveryFiles(const SeriesNaming& naming,
                         ChecksumFileText(record) + RecoveryRecordText(*written, record.sourceName),
                         tag);
     return written;
-}
-
-SplitRecoveryOutcome FinishSplitRecovery(const SeriesNaming& naming, int count,
-                                         const ListedRecoveryFiles& listedBefore,
-                                         const std::string& source, const StopAsked& stop,
-                                         const RecoveryProgress& progress) {
-    using Result = SplitRecoveryOutcome::Result;
-    SplitRecoveryOutcome outcome;
-    if (count <= 0 && listedBefore.empty()) return outcome;
-    try {
-        // The split let its lock go when it ended; another run may have taken it.
-        SeriesLock lock(naming.base());
-        if (!lock.held()) {
-            outcome.result = Result::Failed;
-            outcome.failure = lock.Refusal(SeriesInUseMessage(naming.base()));
-            return outcome;
-        }
-        RemoveLeftoverTemporaries(naming.base());
-        if (count > 0) {
-            try {
-                const std::string checksumPath = ChecksumFileName(naming.base());
-                const std::string text = ReadSmallFile(checksumPath, kMaxChecksumFileBytes);
-                SeriesChecksums checks;
-                const auto why =
-                    ReadSeriesChecksums(text, naming, EntryName(checksumPath), checks);
-                if (why || !checks.record || !checks.record->complete) {
-                    outcome.result = Result::Failed;
-                    outcome.failure = why ? *why
-                                          : "the checksum file '" + EntryName(checksumPath) +
-                                                "' no longer records a complete split.";
-                } else if (AddRecoveryFiles(naming, *checks.record, checksumPath, count, stop,
-                                            progress)) {
-                    outcome.written = count;
-                } else {
-                    outcome.result = Result::Stopped;
-                }
-            } catch (const std::exception& e) {
-                outcome.result = Result::Failed;
-                outcome.failure = e.what();
-            }
-        }
-        outcome.stale = RemoveStaleRecoveryFiles(naming, listedBefore, outcome.written, source);
-    } catch (const FileError& e) {
-        // The lock could not be taken: nothing was written or deleted.
-        outcome.result = Result::Failed;
-        outcome.failure = e.what();
-    }
-    return outcome;
 }
 
 } // namespace kestrova

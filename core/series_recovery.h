@@ -3,7 +3,8 @@
 
 // Giving a complete series its recovery files: writing them, recording them in
 // the series' checksum file, and removing the recovery files of an older series
-// of the same name that the new record no longer lists.
+// of the same name that the new record no longer lists. A split does the same
+// within its run (RunSplit).
 #pragma once
 
 #include "core/recovery_files.h"
@@ -62,24 +63,5 @@ std::optional<RecoveryRecord> AddRecoveryFiles(const SeriesNaming& naming,
 // keeps), recovery files larger than its file system holds, or a layout that
 // cannot be had; nothing when it can, or when the system will not tell.
 std::optional<std::string> RecoverySpaceRefusal(const SplitPlan& plan, int count);
-
-// How the recovery step after a split ended.
-struct SplitRecoveryOutcome {
-    enum class Result { Done, Stopped, Failed } result = Result::Done;
-    int written = 0;          // recovery files written and recorded
-    std::string failure;      // why none were, for Failed
-    StaleRecoveryRemoval stale;
-};
-
-// The step after a complete split of `naming`: writes `count` recovery files (0
-// for none) from its split files and records them in its checksum file, then
-// removes the stale recovery files that `listedBefore` (the checksum file the
-// split replaced) lists beyond those written. A stopped or failed step leaves
-// the split files and their checksum file as the split wrote them, without
-// recovery files. `source` is the split's source, never deleted. Never throws.
-SplitRecoveryOutcome FinishSplitRecovery(const SeriesNaming& naming, int count,
-                                         const ListedRecoveryFiles& listedBefore,
-                                         const std::string& source, const StopAsked& stop = {},
-                                         const RecoveryProgress& progress = {});
 
 } // namespace kestrova

@@ -6,6 +6,8 @@
 #include "core/digest.h"
 #include "core/file_io.h"
 #include "core/published_temporary.h"
+#include "core/recovery_files.h"
+#include "core/series_recovery.h"
 #include "core/series_checksums.h"
 #include "core/run_guard.h"
 #include "core/series_guard.h"
@@ -17,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
+#include <variant>
 #include <vector>
 
 namespace kestrova {
@@ -61,8 +64,12 @@ SeriesRecord plannedRecord(const SplitPlan& plan) {
 // failure ends the application through the guard.
 class SplitRun {
 public:
-    SplitRun(const SplitPlan& plan, std::int32_t bufferSize, RunHost& host)
-        : plan_(plan), bufferSize_(bufferSize), host_(host), record_(plannedRecord(plan)),
+    // How the recovery step ended.
+    enum class Recovery { None, Written, Stopped, Failed };
+
+    SplitRun(const SplitPlan& plan, std::int32_t bufferSize, int recoveryFiles, RunHost& host)
+        : plan_(plan), bufferSize_(bufferSize), recoveryFiles_(recoveryFiles), host_(host),
+          record_(plannedRecord(plan)),
           checksumPath_(ChecksumFileName(plan.PartBaseName)), tag_(SeriesTag(plan.PartBaseName)),
           guard_(host, kSplitCopyFailedMessage) {}
 
@@ -71,6 +78,10 @@ public:
         guard_.Run([&] { guard_.lock.emplace(plan_.PartBaseName); });
         if (!guard_.lock->held()) return guard_.lock->Refusal(SeriesInUseMessage(plan_.PartBaseName));
         RemoveLeftoverTemporaries(plan_.PartBaseName);
+        // What the checksum file that the split replaces lists, before it is
+        // replaced: of the recovery files of an older series, only those it
+        // listed are deleted.
+        listedBefore_ = RecoveryFilesListedNow(plan_.PartBaseName);
         return std::nullopt;
     }
 
@@ -147,11 +158,18 @@ public:
         return why;
     }
 
-    // Every split file is written: once they are on the disk, and the source is
-    // still as it was when the first copy began, the checksum file is replaced by
-    // the complete one, and its folder (their names too) flushed.
+    // Every split file is written: the recovery files are computed while the
+    // disk takes the split files and the digests are finished. Once the split
+    // files are on the disk, and the source is still as it was when the first
+    // copy began, the recovery files take their names and the checksum file is
+    // replaced by the complete one, which records them, and its folder (their
+    // names too) flushed.
     std::optional<std::string> complete() {
         std::optional<std::string> why;
+        if (recoveryFiles_ > 0 && (why = computeRecovery())) {
+            settle();
+            return why;
+        }
         settle();
         guard_.Run([&] {
             try {
@@ -166,10 +184,33 @@ public:
             // were there at the start only if it is still the same file, unchanged.
             if ((why = sourceChange())) return;
             record_.complete = true;
-            ReplaceFileWithText(checksumPath_, ChecksumFileText(record_), tag_);
+            std::string text = ChecksumFileText(record_);
+            if (pendingRecovery_) {
+                try {
+                    pendingRecovery_->Place(PlannedNaming(plan_));
+                    text += RecoveryRecordText(pendingRecovery_->record(), record_.sourceName);
+                    recovery_ = Recovery::Written;
+                } catch (const FileError& e) {
+                    // The split files are whole: they are recorded without recovery files.
+                    recoveryFailed(e.what());
+                }
+                pendingRecovery_.reset();
+            }
+            ReplaceFileWithText(checksumPath_, text, tag_);
         });
         return why;
     }
+
+    // Deletes the recovery files of an older series of the name that the
+    // replaced checksum file listed beyond those the split wrote; what it did.
+    StaleRecoveryRemoval removeStaleRecoveryFiles() const {
+        return RemoveStaleRecoveryFiles(PlannedNaming(plan_), listedBefore_,
+                                        recovery_ == Recovery::Written ? recoveryFiles_ : 0,
+                                        plan_.SourcePath);
+    }
+
+    Recovery recovery() const { return recovery_; }
+    const std::string& recoveryFailure() const { return recoveryFailure_; }
 
     // After a complete split: deletes the split files of an older, longer series of
     // the same name, which would follow the new ones in `cat NAME.*` or in a join
@@ -213,6 +254,39 @@ public:
     bool stopped() const { return stopped_; }
 
 private:
+    // Computes the recovery files from the source into temporary files; the
+    // message when the source changed meanwhile, or nothing. A stop or another
+    // failure only leaves the split without them.
+    std::optional<std::string> computeRecovery() {
+        const auto planned = PlanRecovery(record_.fileLengths, recoveryFiles_);
+        if (const auto* why = std::get_if<std::string>(&planned)) {
+            recoveryFailed(*why);
+            return std::nullopt;
+        }
+        // The source holds the split files' bytes, and stays in memory after
+        // their copies; the split files may still wait for the disk unnamed.
+        const ShardSources fromSource = [this](std::int64_t position) {
+            return ShardSource{plan_.SourcePath, PartBoundary(plan_, position)};
+        };
+        try {
+            pendingRecovery_ = EncodeRecoveryFiles(
+                PlannedNaming(plan_), std::get<RecoveryLayout>(planned), record_.fileLengths,
+                fromSource, tag_, [this] { return host_.StopRequested(); },
+                [this](std::int64_t done, std::int64_t total) { host_.ReportRecovery(done, total); });
+            if (!pendingRecovery_) recovery_ = Recovery::Stopped;
+        } catch (const std::exception& e) {
+            // A source cut shorter or taken away fails the read: the change is the reason.
+            if (auto why = sourceChange()) return why;
+            recoveryFailed(e.what());
+        }
+        return std::nullopt;
+    }
+
+    void recoveryFailed(std::string why) {
+        recovery_ = Recovery::Failed;
+        recoveryFailure_ = std::move(why);
+    }
+
     // The message when the source is no longer as it was at the start, else nothing.
     std::optional<std::string> sourceChange() const {
         const SourceChange change = watch_->Check();
@@ -230,14 +304,31 @@ private:
 
     const SplitPlan& plan_;
     const std::int32_t bufferSize_;
+    const int recoveryFiles_;
     RunHost& host_;
     SeriesRecord record_;
     const std::string checksumPath_;
     const std::string tag_;
     std::optional<SourceWatch> watch_;
     bool stopped_ = false;
+    ListedRecoveryFiles listedBefore_;
+    std::optional<PendingRecoveryFiles> pendingRecovery_; // computed, not yet named
+    Recovery recovery_ = Recovery::None;
+    std::string recoveryFailure_;
     RunGuard guard_;
 };
+
+// What a split whose recovery step did not complete says of its series.
+constexpr const char* kWithoutRecoveryFiles =
+    " The split files are whole and their checksum file lists them, without recovery files.";
+
+// " 2 recovery files written: 'a.recovery1' to 'a.recovery2'."
+std::string recoveryWrittenNote(const SplitPlan& plan, int count) {
+    const auto name = [&](int number) { return EntryName(RecoveryFileName(plan.PartBaseName, number)); };
+    if (count == 1) return " 1 recovery file written: '" + name(1) + "'.";
+    return " " + std::to_string(count) + " recovery files written: '" + name(1) + "' to '" +
+           name(count) + "'.";
+}
 
 } // namespace
 
@@ -250,14 +341,19 @@ std::string SourceChangedMessage(const std::string& sourcePath, SourceChange cha
            "writes to the file.";
 }
 
-RunResult RunSplit(const SplitPlan& plan, std::int32_t bufferSize, RunHost& host) {
+std::string SplitRecoveryFailedMessage(std::string why) {
+    if (why.ends_with('.')) why.pop_back();
+    return "The recovery files could not be written (" + why + ")." + kWithoutRecoveryFiles;
+}
+
+RunResult RunSplit(const SplitPlan& plan, std::int32_t bufferSize, RunHost& host, int recoveryFiles) {
     // The series' tag and its digests need libcrypto.
     if (const auto why = DigestsUnavailable()) {
         host.ShowMessage(*why);
         host.CloseWindow();
         return RunResult::Refused;
     }
-    SplitRun run(plan, bufferSize, host);
+    SplitRun run(plan, bufferSize, recoveryFiles, host);
     if (const auto why = run.lock()) {
         host.ShowMessage(*why);
         host.CloseWindow();
@@ -283,12 +379,38 @@ RunResult RunSplit(const SplitPlan& plan, std::int32_t bufferSize, RunHost& host
         return RunResult::Failed;
     }
 
-    const std::string message = stopped ? std::string(kSplitStoppedMessage)
-                                        : kSplitCompleteMessage + run.removeOlderFiles();
+    if (stopped) {
+        host.ClearInputs();
+        host.ShowMessage(kSplitStoppedMessage);
+        host.CloseWindow();
+        return RunResult::Stopped;
+    }
+    // The older series' files go whatever became of the recovery step: the
+    // checksum file that listed them is replaced.
+    const std::string older = run.removeOlderFiles();
+    const std::string stale = StaleRecoveryNote(run.removeStaleRecoveryFiles());
+    std::string message;
+    RunResult result = RunResult::Completed;
+    switch (run.recovery()) {
+    case SplitRun::Recovery::None:
+        message = kSplitCompleteMessage + older + stale;
+        break;
+    case SplitRun::Recovery::Written:
+        message = kSplitCompleteMessage + older + recoveryWrittenNote(plan, recoveryFiles) + stale;
+        break;
+    case SplitRun::Recovery::Stopped:
+        message = kSplitStoppedMessage + std::string(kWithoutRecoveryFiles) + older + stale;
+        result = RunResult::Stopped;
+        break;
+    case SplitRun::Recovery::Failed:
+        message = SplitRecoveryFailedMessage(run.recoveryFailure()) + older + stale;
+        result = RunResult::Failed;
+        break;
+    }
     host.ClearInputs();
     host.ShowMessage(message);
     host.CloseWindow();
-    return stopped ? RunResult::Stopped : RunResult::Completed;
+    return result;
 }
 
 } // namespace kestrova

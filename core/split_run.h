@@ -49,15 +49,28 @@ std::string SourceChangedMessage(const std::string& sourcePath, SourceChange cha
 // honouring a stop request before each and within it (see StopAsked): a split file
 // stopped part-way is not written, the ones before it stay. Each takes its name
 // only once it is whole and a wait for the disk that covers its bytes returned
-// (see GroupedDiskWaits). Ends by clearing the
-// inputs, showing "Split Complete!" or "Split Stopped!" and closing the window; a complete
-// split first deletes the split files of an older, longer series of its name that
-// would follow its own, and says so after "Split Complete!". Returns Completed or
-// Stopped. The source is checked when the split begins, after each split file and
-// after the digests: found changed, shorter or gone, the run shows
-// SourceChangedMessage, closes the window and returns Failed, its checksum file
-// still marked incomplete. Any other failure ends the application with
-// kSplitCopyFailedMessage.
-RunResult RunSplit(const SplitPlan& plan, std::int32_t bufferSize, RunHost& host);
+// (see GroupedDiskWaits). With `recoveryFiles` (1 to kMaxRecoveryFiles; 0 for
+// none) it then computes that many recovery files from the source (progress by
+// ReportRecovery, a stop asked between stripes), names them once they are on
+// the disk, and records them in the checksum file as it writes it complete. Ends
+// by clearing the inputs, showing "Split Complete!" or "Split Stopped!" and
+// closing the window; a complete split first deletes the split files of an
+// older, longer series of its name that would follow its own, and the recovery
+// files that the checksum file it replaced listed beyond its own (see
+// RemoveStaleRecoveryFiles), and says so after "Split Complete!". Returns
+// Completed or Stopped. A recovery step that is stopped or fails leaves the
+// split files and a complete checksum file without recovery files, says so
+// ("Split Stopped! ..." or SplitRecoveryFailedMessage) and returns Stopped or
+// Failed. The source is checked when the split begins, after each split file and
+// after the digests and the recovery files: found changed, shorter or gone, the
+// run shows SourceChangedMessage, closes the window and returns Failed, its
+// checksum file still marked incomplete. Any other failure ends the application
+// with kSplitCopyFailedMessage. The series' lock is held throughout.
+RunResult RunSplit(const SplitPlan& plan, std::int32_t bufferSize, RunHost& host,
+                   int recoveryFiles = 0);
+
+// The message of a split whose recovery files could not be written (`why`, a
+// sentence), before what it says of older files.
+std::string SplitRecoveryFailedMessage(std::string why);
 
 } // namespace kestrova

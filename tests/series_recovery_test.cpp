@@ -1,11 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Kestrova developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The recovery step after a split on real files: recovery files written and
-// recorded in a checksum file replaced whole; a step that is stopped, finds the
-// series in use or finds its checksum file changed leaving the series as the
-// split wrote it; and the recovery files of an older record deleted only when
-// that record listed them with the bytes they still have.
+// The recovery files of an older record on real files: deleted only when that
+// record listed them with the bytes they still have (split_run_recovery_test
+// has the recovery step of a split).
 #include "core/digest.h"
 #include "core/file_io.h"
 #include "core/recovery_record.h"
@@ -76,89 +74,6 @@ class SeriesRecoveryTest : public ::testing::Test {
 };
 
 } // namespace
-
-TEST_F(SeriesRecoveryTest, WritesAndRecordsTheRecoveryFilesAndDeletesTheStaleOnes) {
-    const auto listed = plantOlderRecoveryFiles();
-    const auto outcome = FinishSplitRecovery(naming, 2, listed, "");
-    ASSERT_EQ(outcome.result, SplitRecoveryOutcome::Result::Done) << outcome.failure;
-    EXPECT_EQ(outcome.written, 2);
-    EXPECT_EQ(outcome.stale.deleted, std::vector<std::string>{"movie.avi.recovery3"});
-    auto expected = splitFolder();
-    expected.insert({"movie.avi.recovery1", "movie.avi.recovery2"});
-    EXPECT_EQ(ListFolder(dir.path()), expected);
-
-    const std::string text = ReadFile(ChecksumFileName(naming.base()));
-    ASSERT_TRUE(text.starts_with(checksumText));
-    SeriesChecksums checks;
-    ASSERT_FALSE(ReadSeriesChecksums(text, naming, "movie.avi.sha256", checks));
-    std::optional<RecoveryRecord> read;
-    ASSERT_FALSE(ReadRecoveryRecord(text, checks, "movie.avi.sha256", read));
-    ASSERT_TRUE(read);
-    EXPECT_EQ(read->layout.recoveryFiles, 2);
-    EXPECT_EQ(read->layout.shardSize, kPartBytes);
-    for (int j = 1; j <= 2; ++j)
-        EXPECT_EQ(read->fileHashes[static_cast<std::size_t>(j - 1)], sha256(ReadFile(recovery(j))));
-    EXPECT_EQ(StaleRecoveryNote(outcome.stale),
-              " The recovery file 'movie.avi.recovery3' of an older split was deleted.");
-}
-
-// Stopped before the first stripe or after it: no recovery file, no temporary
-// file, the checksum file byte for byte as the split wrote it; and the older
-// record's recovery files, which no longer belong to the series, gone.
-TEST_F(SeriesRecoveryTest, AStoppedStepLeavesTheSeriesAsTheSplitWroteIt) {
-    for (const int allowed : {0, 1}) {
-        SCOPED_TRACE("stopped after " + std::to_string(allowed) + " stripes");
-        const auto listed = plantOlderRecoveryFiles();
-        int asked = 0;
-        const auto outcome = FinishSplitRecovery(naming, 2, listed, "", [&] { return asked++ >= allowed; });
-        EXPECT_EQ(outcome.result, SplitRecoveryOutcome::Result::Stopped);
-        EXPECT_EQ(outcome.written, 0);
-        EXPECT_EQ(asked, allowed + 1);
-        EXPECT_EQ(outcome.stale.deleted,
-                  (std::vector<std::string>{"movie.avi.recovery1", "movie.avi.recovery3"}));
-        EXPECT_EQ(ListFolder(dir.path()), splitFolder());
-        EXPECT_EQ(ReadFile(ChecksumFileName(naming.base())), checksumText);
-    }
-}
-
-// Another run holding the series: nothing is written, nothing deleted.
-TEST_F(SeriesRecoveryTest, ASeriesInUseIsLeftAlone) {
-    const auto listed = plantOlderRecoveryFiles();
-    const auto before = ListFolder(dir.path());
-    SeriesLock other(naming.base());
-    ASSERT_TRUE(other.held());
-    const auto outcome = FinishSplitRecovery(naming, 1, listed, "");
-    EXPECT_EQ(outcome.result, SplitRecoveryOutcome::Result::Failed);
-    EXPECT_EQ(outcome.failure, SeriesInUseMessage(naming.base()));
-    EXPECT_TRUE(outcome.stale.deleted.empty());
-    auto withLock = ListFolder(dir.path());
-    EXPECT_TRUE(std::includes(withLock.begin(), withLock.end(), before.begin(), before.end()));
-    EXPECT_EQ(withLock.size(), before.size() + 1); // the lock file alone
-    EXPECT_EQ(ReadFile(ChecksumFileName(naming.base())), checksumText);
-}
-
-// A checksum file that no longer records the complete split (replaced by hand,
-// or by a split of the name that did not complete) gets no recovery files.
-TEST_F(SeriesRecoveryTest, AChecksumFileThatNoLongerRecordsACompleteSplitGetsNone) {
-    const std::vector<std::string> texts = {
-        [&] {
-            SeriesRecord incomplete = record;
-            incomplete.complete = false;
-            incomplete.fileHashes.clear();
-            incomplete.sourceHash.clear();
-            return ChecksumFileText(incomplete);
-        }(),
-        ChecksumLineText(record.fileHashes[0], "movie.avi.0000"),
-    };
-    for (const std::string& text : texts) {
-        WriteFile(ChecksumFileName(naming.base()), text);
-        const auto outcome = FinishSplitRecovery(naming, 1, {}, "");
-        EXPECT_EQ(outcome.result, SplitRecoveryOutcome::Result::Failed);
-        EXPECT_FALSE(outcome.failure.empty());
-        EXPECT_EQ(ListFolder(dir.path()), splitFolder());
-        EXPECT_EQ(ReadFile(ChecksumFileName(naming.base())), text);
-    }
-}
 
 // Only files with the bytes the older record listed are deleted, and never the
 // split's source.

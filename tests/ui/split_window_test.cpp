@@ -18,6 +18,7 @@
 #include "ui/text_progress_bar.h"
 
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -28,6 +29,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <utility>
 
 using namespace kestrova;
 using kestrova::testing::DialogWatch;
@@ -496,6 +498,41 @@ private slots:
         QCOMPARE(summaries.shown.size(), 1);
         QCOMPARE(summaries.shown.front().mid(2, 2), (QStringList{"movie.avi", In("out/")}));
         QCOMPARE(SplitFiles(In("out")), (QStringList{"movie.avi.0000", "movie.avi.0001", "movie.avi.0002"}));
+    }
+
+    // A split over an older series deletes the recovery files that its checksum
+    // file listed, unchanged, and says so; one it did not list, or that changed
+    // since, stays.
+    void splitDeletesTheListedRecoveryFilesOfAnOlderSeries() {
+        MakeFile(In("movie.avi"), 2500);
+        const QByteArray older = "older recovery file", changed = "changed since";
+        QString listing;
+        for (const char* name : {"movie.avi.recovery1", "movie.avi.recovery3"})
+            listing += QCryptographicHash::hash(older, QCryptographicHash::Sha256).toHex() + "  " + name + "\n";
+        for (const auto& [name, bytes] : {std::pair{"movie.avi.recovery1", older},
+                                          std::pair{"movie.avi.recovery2", older},
+                                          std::pair{"movie.avi.recovery3", changed}}) {
+            QFile file(In(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(bytes), qint64(bytes.size()));
+        }
+        QFile sums(In("movie.avi.sha256"));
+        QVERIFY(sums.open(QIODevice::WriteOnly));
+        sums.write(listing.toUtf8());
+        sums.close();
+        BrowseSource(In("movie.avi"));
+        EnterNumbers("1", "KB", "");
+        Messages messages;
+        Summaries summaries(true);
+
+        Click(window->Picture11);
+
+        QCOMPARE(messages.shown, QStringList{"Split Complete! The recovery file 'movie.avi.recovery1' "
+                                             "of an older split was deleted."});
+        QVERIFY(!QFile::exists(In("movie.avi.recovery1")));
+        QCOMPARE(ReadBytes(In("movie.avi.recovery2")), older);
+        QCOMPARE(ReadBytes(In("movie.avi.recovery3")), changed);
+        QCOMPARE(SplitFiles(folder->path()), (QStringList{"movie.avi.0000", "movie.avi.0001", "movie.avi.0002"}));
     }
 
     void splitFromEndToEnd_data() {
