@@ -18,7 +18,10 @@
 #   --many         split into 10000 split files and join them back with delete,
 #                  against split -n 10000 && sync and cat && sync && rm: a few
 #                  minutes a round; no other rows
-#   --only GROUP   time and check only split, join or checksum
+#   --only GROUP   time and check only split, join, checksum or recovery (a
+#                  split into 6 with one recovery file against the same split
+#                  without and against split && par2 create; repair of one
+#                  missing split file against a read of the series)
 #   --runs N       timed rounds (default 7)
 #   --kestrova P   use this kestrova-cli instead of building one
 #   --before P     time this other kestrova-cli's split and join too, an earlier
@@ -78,6 +81,11 @@ if [ "$size_mib" -ge 200 ]; then part_kib=102400; part=100MB; else part_kib=$((s
 
 # The series that join and cat read, made once, outside the timing.
 mkdir "$work/series"
+case recovery in "$only"*)
+    # With one recovery file, for repair to rebuild the split file it misses.
+    mkdir "$work/rseries"
+    "$kestrova" split "$src" --size "$part" --speed 5x --recovery 1 --to "$work/rseries/" >/dev/null 2>&1 ;;
+esac
 if [ "$many" = 1 ]; then
     "$kestrova" split "$src" --count 10000 --speed 5x --to "$work/series/" >/dev/null 2>&1
 else
@@ -103,6 +111,8 @@ cd '$work'
 rm -rf k s joined catted doomed
 mkdir k s
 if [ "\${1-}" = doomed ]; then cp -r series doomed; fi
+# rebuild: a copy of the series with one recovery file, its second split file gone
+if [ "\${1-}" = rebuild ]; then cp -r rseries doomed; rm doomed/src.0001; fi
 if [ $check_only = 0 ]; then
     sync
     dd if=/dev/zero of=warm bs=1M count=$warm_mib status=none
@@ -111,6 +121,7 @@ if [ $check_only = 0 ]; then
         echo 3 >/proc/sys/vm/drop_caches
     else
         cat src a b >/dev/null
+        if [ "\${1-}" = rebuild ]; then cat doomed/* >/dev/null; fi
     fi
 fi
 EOF
@@ -156,6 +167,16 @@ if [ -n "$before" ]; then
     add "many: split (before)" "'$before' split '$src' --count 10000 --speed 5x --to '$work/k/'"
     add "many: join --delete (before)" "'$before' join '$work/doomed/src.0000' --to '$work/joined' --speed 5x --delete" doomed
 fi
+# Recovery files: one for 6 split files (a sixth of the source, 17 %), written
+# within the split, against the same split without, and against split and
+# par2 create with the same redundancy. Repair rebuilds the missing split file
+# (of 100 MiB) of a series with one recovery file, against one read of the
+# series, whose files are in the page cache on both sides.
+add "recovery: split" "'$kestrova' split '$src' --count 6 --speed 5x --to '$work/k/'"
+add "recovery: split --recovery 1" "'$kestrova' split '$src' --count 6 --speed 5x --recovery 1 --to '$work/k/'"
+if command -v par2 >/dev/null; then add "recovery: split && par2 create" "split -n 6 -d -a 4 '$src' '$work/s/src.' && cd '$work/s' && par2 create -q -q -n1 -r17 src.par2 src.0*"; fi
+add "recovery: repair" "'$kestrova' repair '$work/doomed/src.sha256'" rebuild
+add "recovery: cat" "cat '$work'/doomed/src.0* > /dev/null" rebuild
 # A join of ours checks each split file against the series' checksum file.
 add "join: sha256sum -c, cat" "cd '$work/series' && sha256sum --quiet -c src.sha256 && cat src.[0-9]* > '$work/catted'"
 add "checksum" "'$kestrova' checksum '$work/a' '$work/b'"
@@ -267,10 +288,18 @@ if [ "$check_only" = 0 ]; then
     row "checksum: cat" "" ""
     row "checksum cold" "checksum cold: sum -s" "1.00"
     row "checksum cold: sum -s" "" ""
+    row "recovery: split --recovery 1" "recovery: split" "1.30"
+    row "recovery: split --recovery 1" "recovery: split && par2 create" "0.20"
+    row "recovery: repair" "recovery: cat" "1.50"
+    row "recovery: split" "" ""
+    row "recovery: split && par2 create" "" ""
+    row "recovery: cat" "" ""
     echo "(ratio: kestrova's median / the peer's; checksum: cat is the bare read of both files, the physical limit)"
     for i in "${!names[@]}"; do
         if [ -f "$work/mem.$i" ]; then
-            check "${names[$i]}: peak memory under 16 MiB" test "$(cat "$work/mem.$i")" -lt 16384
+            # Recovery files are computed a stripe of each split file at a time.
+            case ${names[$i]} in recovery:*) limit=64 ;; *) limit=16 ;; esac
+            check "${names[$i]}: peak memory under $limit MiB" test "$(cat "$work/mem.$i")" -lt $((limit * 1024))
         fi
     done
     echo "($(nproc) cores)"
@@ -317,5 +346,12 @@ if [ "$many" = 1 ]; then
 fi
 if wanted checksum; then
     check "checksum texts match an independent byte sum of each file" checksum_right
+fi
+if wanted recovery; then
+    runcase "$(index_of "recovery: split --recovery 1")"
+    check "split files with a recovery file, in index order, are the source" same_as_source "$work"/k/src.[0-9]*
+    check "sha256sum -c accepts the split files and the recovery file" sh -c 'cd "$1" && grep -q "src.recovery1$" src.sha256 && sha256sum --quiet -c src.sha256' - "$work/k"
+    runcase "$(index_of "recovery: repair")"
+    check "repair rebuilt the missing split file" same_as_source "$work"/doomed/src.[0-9]*
 fi
 exit $failed
