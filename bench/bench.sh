@@ -21,7 +21,8 @@
 #   --only GROUP   time and check only split, join, checksum or recovery (a
 #                  split into 6 with one recovery file against the same split
 #                  without and against split && par2 create; repair of one
-#                  missing split file against a read of the series)
+#                  missing split file against a read of the series); or the
+#                  rows whose names start so, such as "recovery split"
 #   --runs N       timed rounds (default 7)
 #   --kestrova P   use this kestrova-cli instead of building one
 #   --before P     time this other kestrova-cli's split and join too, an earlier
@@ -81,7 +82,7 @@ if [ "$size_mib" -ge 200 ]; then part_kib=102400; part=100MB; else part_kib=$((s
 
 # The series that join and cat read, made once, outside the timing.
 mkdir "$work/series"
-case recovery in "$only"*)
+case "recovery repair" in "$only"*)
     # With one recovery file, for repair to rebuild the split file it misses.
     mkdir "$work/rseries"
     "$kestrova" split "$src" --size "$part" --speed 5x --recovery 1 --to "$work/rseries/" >/dev/null 2>&1 ;;
@@ -172,10 +173,11 @@ fi
 # par2 create with the same redundancy. Repair rebuilds the missing split file
 # (of 100 MiB) of a series with one recovery file, against one read of the
 # series, whose files are in the page cache on both sides.
-add "recovery: split" "'$kestrova' split '$src' --count 6 --speed 5x --to '$work/k/'"
-add "recovery: split --recovery 1" "'$kestrova' split '$src' --count 6 --speed 5x --recovery 1 --to '$work/k/'"
+add "recovery split" "'$kestrova' split '$src' --count 6 --speed 5x --to '$work/k/'"
+add "recovery split --recovery 1" "'$kestrova' split '$src' --count 6 --speed 5x --recovery 1 --to '$work/k/'"
+if [ -n "$before" ]; then add "recovery split --recovery 1 (before)" "'$before' split '$src' --count 6 --speed 5x --recovery 1 --to '$work/k/'"; fi
 if command -v par2 >/dev/null; then add "recovery: split && par2 create" "split -n 6 -d -a 4 '$src' '$work/s/src.' && cd '$work/s' && par2 create -q -q -n1 -r17 src.par2 src.0*"; fi
-add "recovery: repair" "'$kestrova' repair '$work/doomed/src.sha256'" rebuild
+add "recovery repair" "'$kestrova' repair '$work/doomed/src.sha256'" rebuild
 add "recovery: cat" "cat '$work'/doomed/src.0* > /dev/null" rebuild
 # A join of ours checks each split file against the series' checksum file.
 add "join: sha256sum -c, cat" "cd '$work/series' && sha256sum --quiet -c src.sha256 && cat src.[0-9]* > '$work/catted'"
@@ -288,17 +290,19 @@ if [ "$check_only" = 0 ]; then
     row "checksum: cat" "" ""
     row "checksum cold" "checksum cold: sum -s" "1.00"
     row "checksum cold: sum -s" "" ""
-    row "recovery: split --recovery 1" "recovery: split" "1.30"
-    row "recovery: split --recovery 1" "recovery: split && par2 create" "0.20"
-    row "recovery: repair" "recovery: cat" "1.50"
-    row "recovery: split" "" ""
+    row "recovery split --recovery 1" "recovery split" "1.30"
+    row "recovery split --recovery 1" "recovery: split && par2 create" "0.20"
+    row "recovery repair" "recovery: cat" "1.50"
+    row "recovery split --recovery 1" "recovery split --recovery 1 (before)" ""
+    row "recovery split --recovery 1 (before)" "recovery split" ""
+    row "recovery split" "" ""
     row "recovery: split && par2 create" "" ""
     row "recovery: cat" "" ""
     echo "(ratio: kestrova's median / the peer's; checksum: cat is the bare read of both files, the physical limit)"
     for i in "${!names[@]}"; do
         if [ -f "$work/mem.$i" ]; then
             # Recovery files are computed a stripe of each split file at a time.
-            case ${names[$i]} in recovery:*) limit=64 ;; *) limit=16 ;; esac
+            case ${names[$i]} in recovery*) limit=64 ;; *) limit=16 ;; esac
             check "${names[$i]}: peak memory under $limit MiB" test "$(cat "$work/mem.$i")" -lt $((limit * 1024))
         fi
     done
@@ -347,11 +351,13 @@ fi
 if wanted checksum; then
     check "checksum texts match an independent byte sum of each file" checksum_right
 fi
-if wanted recovery; then
-    runcase "$(index_of "recovery: split --recovery 1")"
+if wanted "recovery split --recovery 1"; then
+    runcase "$(index_of "recovery split --recovery 1")"
     check "split files with a recovery file, in index order, are the source" same_as_source "$work"/k/src.[0-9]*
     check "sha256sum -c accepts the split files and the recovery file" sh -c 'cd "$1" && grep -q "src.recovery1$" src.sha256 && sha256sum --quiet -c src.sha256' - "$work/k"
-    runcase "$(index_of "recovery: repair")"
+fi
+if wanted "recovery repair"; then
+    runcase "$(index_of "recovery repair")"
     check "repair rebuilt the missing split file" same_as_source "$work"/doomed/src.[0-9]*
 fi
 exit $failed
