@@ -505,10 +505,22 @@ private slots:
     // since, stays.
     void splitDeletesTheListedRecoveryFilesOfAnOlderSeries() {
         MakeFile(In("movie.avi"), 2500);
+        Summaries summaries(true);
+        {
+            Messages first;
+            BrowseSource(In("movie.avi"));
+            EnterNumbers("1", "KB", "");
+            Click(window->Picture11);
+            QCOMPARE(first.shown, QStringList{"Split Complete!"});
+        }
+        // The older series, as a split with recovery files left it: its checksum
+        // file lists recovery files 1 and 3; 2 is the user's own, 3 changed since.
         const QByteArray older = "older recovery file", changed = "changed since";
-        QString listing;
+        QFile sums(In("movie.avi.sha256"));
+        QVERIFY(sums.open(QIODevice::Append));
         for (const char* name : {"movie.avi.recovery1", "movie.avi.recovery3"})
-            listing += QCryptographicHash::hash(older, QCryptographicHash::Sha256).toHex() + "  " + name + "\n";
+            sums.write(QCryptographicHash::hash(older, QCryptographicHash::Sha256).toHex() + "  " + name + "\n");
+        sums.close();
         for (const auto& [name, bytes] : {std::pair{"movie.avi.recovery1", older},
                                           std::pair{"movie.avi.recovery2", older},
                                           std::pair{"movie.avi.recovery3", changed}}) {
@@ -516,14 +528,9 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             QCOMPARE(file.write(bytes), qint64(bytes.size()));
         }
-        QFile sums(In("movie.avi.sha256"));
-        QVERIFY(sums.open(QIODevice::WriteOnly));
-        sums.write(listing.toUtf8());
-        sums.close();
+        Messages messages;
         BrowseSource(In("movie.avi"));
         EnterNumbers("1", "KB", "");
-        Messages messages;
-        Summaries summaries(true);
 
         Click(window->Picture11);
 
