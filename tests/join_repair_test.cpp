@@ -64,8 +64,7 @@ class JoinRepairTest : public ::testing::Test {
     std::string checksumFile() const { return ChecksumFileName(naming.base()); }
 
     void makeSeries(const std::vector<std::size_t>& lengths, int n) {
-        series = MakeRecoverySeries(naming, lengths, n);
-        ASSERT_FALSE(HasFailure());
+        ASSERT_NO_THROW(series = MakeRecoverySeries(naming, lengths, n));
     }
 
     // Damages split file i; returns the bytes it holds afterwards ("" for missing).

@@ -83,8 +83,8 @@ class RecoveryFilesTest : public ::testing::Test {
     // the split files, and the checksum file that records both; then reads the
     // records back from the checksum file, as a join would.
     void makeSeries(const std::vector<std::size_t>& lengths, int n) {
-        RecoverySeries series = MakeRecoverySeries(naming, lengths, n);
-        ASSERT_FALSE(HasFailure());
+        RecoverySeries series;
+        ASSERT_NO_THROW(series = MakeRecoverySeries(naming, lengths, n));
         WriteFile(dir.file("source"), series.whole);
         contents = std::move(series.contents);
         record = std::move(series.record);

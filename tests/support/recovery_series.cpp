@@ -9,7 +9,7 @@
 #include "tests/support/sha256_text.h"
 #include "tests/support/temp_dir.h"
 
-#include <gtest/gtest.h>
+#include <stdexcept>
 
 namespace kestrova::testing {
 
@@ -31,22 +31,21 @@ RecoverySeries MakeRecoverySeries(const SeriesNaming& naming, const std::vector<
     const auto layout = std::get<RecoveryLayout>(PlanRecovery(written.fileLengths, n));
     const auto rec = WriteRecoveryFiles(naming, layout, written.fileLengths, SplitFileSources(naming),
                                         SeriesTag(naming.base()));
-    EXPECT_TRUE(rec);
-    if (!rec) return series;
+    if (!rec) throw std::runtime_error("the recovery files were not written");
     const std::string checksumName = EntryName(ChecksumFileName(naming.base()));
     const std::string text = ChecksumFileText(written) + RecoveryRecordText(*rec, written.sourceName);
     WriteFile(ChecksumFileName(naming.base()), text);
 
     SeriesChecksums checks;
-    EXPECT_FALSE(ReadSeriesChecksums(text, naming, checksumName, checks));
+    if (auto why = ReadSeriesChecksums(text, naming, checksumName, checks)) throw std::runtime_error(*why);
     std::optional<RecoveryRecord> read;
-    EXPECT_FALSE(ReadRecoveryRecord(text, checks, checksumName, read));
-    EXPECT_TRUE(checks.record && read);
-    if (!checks.record || !read) return series;
+    if (auto why = ReadRecoveryRecord(text, checks, checksumName, read)) throw std::runtime_error(*why);
+    if (!checks.record || !read) throw std::runtime_error("the checksum file records no recovery files");
     series.record = *checks.record;
     series.recovery = *read;
     for (int j = 1; j <= n; ++j)
-        EXPECT_EQ(FileLength(RecoveryFileName(naming.base(), j)), layout.RecoveryFileLength());
+        if (FileLength(RecoveryFileName(naming.base(), j)) != layout.RecoveryFileLength())
+            throw std::runtime_error("a recovery file has another length than its layout's");
     return series;
 }
 

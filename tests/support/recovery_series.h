@@ -25,7 +25,7 @@ struct RecoverySeries {
 
 // Writes the split files of `naming` with these lengths, `n` recovery files and
 // the checksum file NAME.sha256, then reads the records back as a join would.
-// Fails the test (and returns what it has) when any step does not work.
+// Throws std::runtime_error (or FileError) when any step does not work.
 RecoverySeries MakeRecoverySeries(const SeriesNaming& naming, const std::vector<std::size_t>& lengths,
                                   int n);
 
