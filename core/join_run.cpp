@@ -516,15 +516,22 @@ public:
         const std::int64_t expectedLength = plan_.lengths[static_cast<std::size_t>(n - plan_.first)];
         std::int64_t length = 0;
         FileStamp copied;
+        // Without the delete option a split file's bytes in the joined file are
+        // hashed close behind its copy, which leaves little to hash once it ends.
+        std::optional<std::size_t> chased;
         guard_.Run([&] {
+            if (digests_ && !deleteSplitFiles_ && plan_.hashOf(n)) chased = digests_->Open(position_ - 1);
             const auto appended = AppendToJoinedFile(
                 name, joined(), position_, bufferSize_, false,
                 [&](std::int64_t done) {
                     host_.ReportBytes({done, expectedLength, runDone + done, plan_.lengthToJoin});
+                    if (chased) digests_->Grow(*chased, done);
                 },
                 &copied, [&] { return host_.StopRequested(); });
+            // A stopped copy's digest is left open; it goes with the digests.
             if ((stopped_ = !appended)) return;
             length = *appended;
+            if (chased) digests_->Close(*chased, length);
             // The disk can start on it now, a few megabytes at a time: a start for
             // each small split file would cost more than its writing.
             if ((sinceWriteback_ += *appended) >= kStartWritebackEvery) {
@@ -562,7 +569,7 @@ public:
                     *ticket = digests->Add(offset, length);
                 };
             else
-                guard_.Run([&] { *ticket = digests_->Add(offset, length); });
+                *ticket = *chased;
         }
         // Small: thousands of these wait at a time. The name and the line are
         // found again from the index.
