@@ -248,16 +248,62 @@ RangeDigests::~RangeDigests() {
 }
 
 std::size_t RangeDigests::Add(std::int64_t offset, std::int64_t length) {
+    return queue(Job{offset, length, true, false, {}, {}});
+}
+
+std::size_t RangeDigests::Open(std::int64_t offset) {
+    return queue(Job{offset, 0, false, false, {}, {}});
+}
+
+std::size_t RangeDigests::queue(Job job) {
     std::size_t ticket;
     {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [this] { return notDone_ < kRangesAhead; });
         ticket = first_ + jobs_.size();
-        jobs_.push_back(Job{offset, length, false, {}, {}});
+        jobs_.push_back(std::move(job));
         ++notDone_;
     }
     changed_.notify_all();
     return ticket;
+}
+
+void RangeDigests::Grow(std::size_t ticket, std::int64_t length) {
+    {
+        const std::lock_guard lock(mutex_);
+        jobs_[ticket - first_].length = length;
+    }
+    changed_.notify_all();
+}
+
+void RangeDigests::Close(std::size_t ticket, std::int64_t length) {
+    {
+        const std::lock_guard lock(mutex_);
+        Job& job = jobs_[ticket - first_];
+        job.length = length;
+        job.closed = true;
+    }
+    changed_.notify_all();
+}
+
+bool RangeDigests::digestJob(Job& job, Digest& digest, const std::stop_token& stop) {
+    std::int64_t done = 0;
+    for (;;) {
+        std::int64_t written;
+        bool closed;
+        {
+            std::unique_lock lock(mutex_);
+            if (!changed_.wait(lock, stop, [&] { return job.length > done || job.closed; })) return false;
+            written = job.length;
+            closed = job.closed;
+        }
+        if (written > done) {
+            if (!digestRange(*file_, job.offset + done, written - done, digest, stop)) return false;
+            done = written;
+        } else if (closed) {
+            return true;
+        }
+    }
 }
 
 std::string RangeDigests::Take(std::size_t ticket) {
@@ -289,7 +335,7 @@ void RangeDigests::work(std::stop_token stop) {
         std::exception_ptr failure;
         try {
             Digest digest(kind_);
-            if (!digestRange(*file_, job->offset, job->length, digest, stop)) return;
+            if (!digestJob(*job, digest, stop)) return;
             hex = digest.Hex();
         } catch (...) {
             failure = std::current_exception();

@@ -111,6 +111,14 @@ public:
     // Queues the range and returns its ticket; waits first while a few ranges
     // are still waiting to be digested, so that the caller stays close behind.
     std::size_t Add(std::int64_t offset, std::int64_t length);
+    // Queues a range from `offset` whose bytes are still being written, as Add
+    // does: it is digested as Grow says they are there, close behind the
+    // writing, and ends at the length Close gives it.
+    std::size_t Open(std::int64_t offset);
+    // The range of `ticket` has `length` bytes written so far.
+    void Grow(std::size_t ticket, std::int64_t length);
+    // The range of `ticket` is whole, of `length` bytes.
+    void Close(std::size_t ticket, std::int64_t length);
     // Waits for the digest of the ticket, in hex, and forgets it. Throws what
     // reading the range met (a failed or short read).
     std::string Take(std::size_t ticket);
@@ -118,12 +126,16 @@ public:
 private:
     struct Job {
         std::int64_t offset;
-        std::int64_t length;
+        std::int64_t length; // written so far, when not yet closed
+        bool closed = true;
         bool done = false;
         std::string hex;
         std::exception_ptr failure;
     };
     void work(std::stop_token stop);
+    std::size_t queue(Job job);
+    // Digests the job's bytes as they come; false when stopped.
+    bool digestJob(Job& job, Digest& digest, const std::stop_token& stop);
 
     std::unique_ptr<File> file_;
     Digest::Kind kind_;

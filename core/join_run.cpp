@@ -7,11 +7,13 @@
 #include "core/digest.h"
 #include "core/disk_waits.h"
 #include "core/file_io.h"
+#include "core/join_repair.h"
 #include "core/joined_file.h"
 #include "core/page_buffer.h"
 #include "core/series_checksums.h"
 #include "core/run_guard.h"
 #include "core/series_guard.h"
+#include "core/series_recovery.h"
 #include "core/target_checks.h"
 
 #include <algorithm>
@@ -68,6 +70,15 @@ struct JoinPlan {
     // A join with delete that ended after its joined file took its name, but before
     // the series' checksum file went: only that is left to do.
     bool joinedAlready = false;
+    // The rebuilding of split files from the series' recovery files, when it has them.
+    std::optional<JoinRepair> repair;
+    std::string repairProblem;           // why the recovery files it records cannot be used
+    std::vector<std::int64_t> toRebuild; // missing, or of another length than listed
+    ListedRecoveryFiles recoveryFiles;   // deleted with the series by the delete option
+
+    std::string sourceOf(std::int64_t index) const {
+        return repair ? repair->SourceOf(index) : series.fileName(index);
+    }
 
     bool checked() const { return !checksumPath.empty(); }
     const std::string* hashOf(std::int64_t index) const {
@@ -181,26 +192,46 @@ std::optional<std::string> planByChecksums(JoinPlan& plan, const std::string& ou
         return std::nullopt;
     }
 
+    if (record && plan.kind == Digest::Kind::Sha256) {
+        plan.recoveryFiles = RecoveryFilesListedNow(plan.series.naming.base());
+        plan.repair = JoinRepair::Of(plan.series.naming, *record, plan.checksumPath, plan.repairProblem);
+        // A rebuild may have left its temporary files when it was ended.
+        if (plan.repair) RemoveLeftoverTemporaries(plan.series.naming.base());
+    }
+    const std::string unusable = plan.repairProblem.empty() ? "" : " " + plan.repairProblem;
     std::vector<std::optional<FileIdentity>> found;
     for (std::int64_t i = 0; i < plan.count; ++i) found.push_back(IdentityOf(plan.series.fileName(i)));
     while (plan.first < plan.count && !found[static_cast<std::size_t>(plan.first)]) ++plan.first;
-    for (std::int64_t i = plan.first; i < plan.count; ++i) {
-        const std::string name = plan.series.fileName(i);
-        if (!found[static_cast<std::size_t>(i)])
-            return "Split file '" + name + "' is missing." + kNothingJoined;
-        plan.series.files.push_back(*found[static_cast<std::size_t>(i)]);
-        if (!record) continue;
-        const std::int64_t listed = record->fileLengths[static_cast<std::size_t>(i)];
-        std::int64_t length = -1;
-        try {
-            length = FileLength(name);
-        } catch (const FileError&) {
-            // Found a moment ago: reported as a length that does not match.
+    // Split files that the recovery files rebuild stand in the series as placeholders.
+    const auto collect = [&]() -> std::optional<std::string> {
+        plan.series.files.clear();
+        plan.toRebuild.clear();
+        for (std::int64_t i = plan.first; i < plan.count; ++i) {
+            const std::string name = plan.series.fileName(i);
+            if (!found[static_cast<std::size_t>(i)]) {
+                if (!plan.repair) return "Split file '" + name + "' is missing." + unusable + kNothingJoined;
+                plan.toRebuild.push_back(i);
+                plan.series.files.emplace_back();
+                continue;
+            }
+            plan.series.files.push_back(*found[static_cast<std::size_t>(i)]);
+            if (!record) continue;
+            const std::int64_t listed = record->fileLengths[static_cast<std::size_t>(i)];
+            std::int64_t length = -1;
+            try {
+                length = FileLength(name);
+            } catch (const FileError&) {
+                // Found a moment ago: reported as a length that does not match.
+            }
+            if (length == listed) continue;
+            if (!plan.repair)
+                return "Split file '" + name + "' has " + std::to_string(length) + " bytes, but the checksum file '" +
+                       fileName + "' lists " + std::to_string(listed) + "." + unusable + kNothingJoined;
+            plan.toRebuild.push_back(i);
         }
-        if (length != listed)
-            return "Split file '" + name + "' has " + std::to_string(length) + " bytes, but the checksum file '" +
-                   fileName + "' lists " + std::to_string(listed) + "." + kNothingJoined;
-    }
+        return std::nullopt;
+    };
+    if (auto why = collect()) return why;
     if (plan.first == 0) return std::nullopt;
     // With every split file gone, a join killed before its very end can still be
     // finished from the joined file alone.
@@ -214,6 +245,12 @@ std::optional<std::string> planByChecksums(JoinPlan& plan, const std::string& ou
         holdsJoinedPrefix(plan, outputPath, true)) {
         plan.joinedAlready = true;
         return std::nullopt;
+    }
+    // The first split files are missing, not joined before: rebuilt as any other.
+    if (plan.repair && !NameTaken(PartialJoinedName(outputPath))) {
+        plan.first = 0;
+        plan.joinedBytes = 0;
+        return collect();
     }
     return "Split files '" + plan.series.fileName(0) + "' to '" + plan.series.fileName(plan.first - 1) +
            "' are gone, and '" + PartialJoinedName(outputPath) + "' does not hold them as '" + fileName +
@@ -231,7 +268,7 @@ std::optional<std::string> accessRefusal(JoinPlan& plan, const std::string& outp
     w.longestName = EntryName(deleteSplitFiles ? PartialJoinedName(outputPath) : outputPath);
     std::int64_t largestSplitFile = 0;
     for (std::int64_t i = plan.first; i < plan.count; ++i) {
-        const std::string name = plan.series.fileName(i);
+        const std::string name = plan.sourceOf(i);
         if (auto why = ReadRefusal("Split file", name)) return *why + kNothingJoined;
         const std::int64_t length = FileLength(name);
         plan.lengths.push_back(length);
@@ -276,7 +313,7 @@ bool repeatsSplitFiles(const std::string& path, const JoinPlan& plan) {
         std::int64_t left = held.Length(), offset = 0;
         const PageBuffer a(kPiece), b(kPiece);
         for (std::int64_t i = 0; left > 0 && i < plan.count; ++i) {
-            const File split = File::OpenRead(plan.series.fileName(i));
+            const File split = File::OpenRead(plan.sourceOf(i));
             const std::int64_t length = split.Length();
             for (std::int64_t at = 0; left > 0 && at < length;) {
                 const auto n = static_cast<std::size_t>(std::min({left, length - at, kPiece}));
@@ -311,7 +348,20 @@ std::optional<std::string> partialRefusal(JoinPlan& plan, const std::string& out
            kNothingJoined;
 }
 
-std::optional<std::string> planJoin(JoinPlan& plan, const std::string& outputPath, bool deleteSplitFiles) {
+// Rebuilds the split files that the plan found missing or of another length, before
+// anything is joined; why they cannot be, or nothing (`stopped` set for a stop).
+std::optional<std::string> rebuildMissing(JoinPlan& plan, const std::string& outputPath, const StopAsked& stop,
+                                          bool& stopped) {
+    stopped = false;
+    if (!plan.repair || plan.toRebuild.empty()) return std::nullopt;
+    // A resumed join reads the split files joined before from the unfinished joined file.
+    if (auto why = plan.repair->Rebuild(plan.toRebuild, PartialJoinedName(outputPath), plan.first, stop, stopped))
+        return *why + kNothingJoined;
+    return std::nullopt;
+}
+
+std::optional<std::string> planJoin(JoinPlan& plan, const std::string& outputPath, bool deleteSplitFiles,
+                                    const StopAsked& stop, bool& stopped) {
     std::optional<std::string> why;
     if (findCheckFile(plan)) {
         why = planByChecksums(plan, outputPath, deleteSplitFiles);
@@ -329,6 +379,7 @@ std::optional<std::string> planJoin(JoinPlan& plan, const std::string& outputPat
                kNothingJoined;
     if (why || plan.joinedAlready) return why;
     if (auto refusal = outputRefusal(plan, outputPath)) return refusal;
+    if (auto refusal = rebuildMissing(plan, outputPath, stop, stopped); refusal || stopped) return refusal;
     if (auto refusal = partialRefusal(plan, outputPath, deleteSplitFiles)) return refusal;
     return accessRefusal(plan, outputPath, deleteSplitFiles);
 }
@@ -340,6 +391,15 @@ std::string undeletedNote(const std::vector<std::string>& files) {
         note += (i ? ", " : "") + fileNamePart(files[i]);
     if (files.size() > kNamed) note += " and " + std::to_string(files.size() - kNamed) + " more";
     return note + ".";
+}
+
+// " The recovery files 'a' and 'b' could not be deleted." or "".
+std::string undeletedRecoveryNote(const std::vector<std::string>& files) {
+    if (files.empty()) return "";
+    std::string note = files.size() == 1 ? " The recovery file " : " The recovery files ";
+    for (std::size_t i = 0; i < files.size(); ++i)
+        note += std::string(i == 0 ? "" : i + 1 == files.size() ? " and " : ", ") + "'" + fileNamePart(files[i]) + "'";
+    return note + " could not be deleted.";
 }
 
 // " Split files 'a' to 'b' are now in 'P'; ..." for the first `count` split files.
@@ -375,6 +435,19 @@ bool wholeProvenByFiles(const JoinPlan& plan) {
 
 constexpr std::int64_t kStartWritebackEvery = 8 << 20;
 
+// Deletes the recovery files that the series' checksum file lists, each only while
+// it is the file the split wrote: with the split files gone they rebuild nothing.
+// Returns those that could not be deleted.
+std::vector<std::string> deleteRecoveryFiles(const JoinPlan& plan) {
+    std::vector<std::string> left;
+    if (RemoveStaleRecoveryFiles(plan.series.naming, plan.recoveryFiles, 0).failure.empty()) return left;
+    for (const auto& [number, hash] : plan.recoveryFiles) {
+        const std::string path = RecoveryFileName(plan.series.naming.base(), number);
+        if (NameTaken(path)) left.push_back(path);
+    }
+    return left;
+}
+
 // What a check on the thread that waits for the disk throws when a split file's
 // bytes in the joined file do not match its line: no step after it is taken.
 struct CopyDiffers {
@@ -404,34 +477,61 @@ public:
                 if (deleteSplitFiles_) guard_.joined->KeepAsPartial();
             }
             reader_ = std::make_shared<File>(joined().Duplicate());
-            // Split files are hashed two at a time, on threads of their own.
-            if (!plan_.checks.fileHashes.empty()) digests_ = std::make_shared<RangeDigests>(joined(), plan_.kind);
-            GroupedDiskWaits::Step groupWait;
-            // With the delete option the joined bytes must be on disk before their
-            // only other copy goes.
-            if (deleteSplitFiles_) groupWait = [synced = reader_] { synced->SyncData(); };
-            guard_.waits.emplace(std::move(groupWait));
+            startChecks();
         });
     }
+
+    // Goes on from split file n, which a check found damaged and the recovery files
+    // rebuilt, once the checks failed: the joined file was cut back before it, and
+    // the split files after it are copied and checked again.
+    void restartAt(std::int64_t n) {
+        const auto at = static_cast<std::size_t>(n - plan_.first);
+        const std::int64_t end = starts_[at];
+        guard_.Run([&] {
+            guard_.waits.reset(); // stops its threads; no step of it is left to take
+            startChecks();
+            if (guard_.whole) {
+                guard_.whole.emplace(joined(), plan_.kind);
+                guard_.whole->Add(0, end);
+            }
+        });
+        runDone_ -= position_ - 1 - end;
+        position_ = end + 1;
+        starts_.resize(at);
+        damaged_.reset();
+    }
+
+    // The split file that a failed check found damaged itself (not only its copy).
+    std::optional<std::int64_t> damaged() const { return damaged_; }
+    std::string joinedPath() const { return guard_.joined->path(); }
 
     // Copies split file n, and has it checked and deleted when asked; the message
     // why the join cannot go on, or nothing. A stop asked meanwhile leaves the
     // joined file as it was before split file n and stopped() true.
     std::optional<std::string> joinFile(std::int64_t n) {
-        const std::string name = plan_.series.fileName(n);
+        // A rebuilt split file is copied from where it was rebuilt, and never deleted.
+        const std::string name = plan_.sourceOf(n);
+        const bool rebuilt = plan_.repair && plan_.repair->Rebuilt(n);
         const std::int64_t runDone = runDone_;
         const std::int64_t expectedLength = plan_.lengths[static_cast<std::size_t>(n - plan_.first)];
         std::int64_t length = 0;
         FileStamp copied;
+        // Without the delete option a split file's bytes in the joined file are
+        // hashed close behind its copy, which leaves little to hash once it ends.
+        std::optional<std::size_t> chased;
         guard_.Run([&] {
+            if (digests_ && !deleteSplitFiles_ && plan_.hashOf(n)) chased = digests_->Open(position_ - 1);
             const auto appended = AppendToJoinedFile(
                 name, joined(), position_, bufferSize_, false,
                 [&](std::int64_t done) {
                     host_.ReportBytes({done, expectedLength, runDone + done, plan_.lengthToJoin});
+                    if (chased) digests_->Grow(*chased, done);
                 },
                 &copied, [&] { return host_.StopRequested(); });
+            // A stopped copy's digest is left open; it goes with the digests.
             if ((stopped_ = !appended)) return;
             length = *appended;
+            if (chased) digests_->Close(*chased, length);
             // The disk can start on it now, a few megabytes at a time: a start for
             // each small split file would cost more than its writing.
             if ((sinceWriteback_ += *appended) >= kStartWritebackEvery) {
@@ -455,7 +555,7 @@ public:
         // A split file checked only through the whole file waits for that check.
         const bool deferred = deleteSplitFiles_ && !expected && !plan_.checks.wholeHashes.empty();
         if (deferred) deferred_.push_back({name, copied});
-        const bool deleteNow = deleteSplitFiles_ && !deferred;
+        const bool deleteNow = deleteSplitFiles_ && !deferred && !rebuilt;
         if (!expected && !deleteNow) return std::nullopt;
         auto ticket = std::make_shared<std::size_t>(0);
         GroupedDiskWaits::Wait hashWhenOnDisk;
@@ -469,7 +569,7 @@ public:
                     *ticket = digests->Add(offset, length);
                 };
             else
-                guard_.Run([&] { *ticket = digests_->Add(offset, length); });
+                *ticket = *chased;
         }
         // Small: thousands of these wait at a time. The name and the line are
         // found again from the index.
@@ -478,7 +578,7 @@ public:
             if (hash &&
                 (digests ? digests->Take(*ticket) : DigestOfRange(*reader_, offset, length, plan_.kind)) != *hash)
                 throw CopyDiffers{n};
-            if (deleteNow) deleteSplitFile(plan_.series.fileName(n), copied);
+            if (deleteNow) deleteSplitFile(plan_.sourceOf(n), copied);
         };
         return awaitChecks([&] {
             guard_.waits->Add(length, std::move(hashWhenOnDisk), std::move(then));
@@ -498,8 +598,13 @@ public:
         // must be too before anything else goes.
         guard_.Run([&] { guard_.joined->Finish(deleteSplitFiles_ || resumed()); });
         for (const auto& [name, copied] : deferred_) deleteSplitFile(name, copied);
-        // The checksum file of a series that is gone describes nothing any more.
-        if (deleteSplitFiles_ && plan_.checks.record) deleteFile(plan_.checksumPath);
+        // The checksum file and the recovery files of a series that is gone describe
+        // nothing any more.
+        if (deleteSplitFiles_ && plan_.checks.record) {
+            // The checksum file stays while it lists recovery files still there.
+            undeletedRecovery = deleteRecoveryFiles(plan_);
+            if (undeletedRecovery.empty()) deleteFile(plan_.checksumPath);
+        }
         return std::nullopt;
     }
 
@@ -525,12 +630,24 @@ public:
     }
 
     std::vector<std::string> undeleted;
+    std::vector<std::string> undeletedRecovery; // recovery files that the delete option could not remove
 
     bool stopped() const { return stopped_; }
 
 private:
     File& joined() { return guard_.joined->file(); }
     bool resumed() const { return plan_.first > 0; }
+
+    // The digests' threads and the waits for the disk, new.
+    void startChecks() {
+        // Split files are hashed two at a time, on threads of their own.
+        if (!plan_.checks.fileHashes.empty()) digests_ = std::make_shared<RangeDigests>(joined(), plan_.kind);
+        GroupedDiskWaits::Step groupWait;
+        // With the delete option the joined bytes must be on disk before their
+        // only other copy goes.
+        if (deleteSplitFiles_) groupWait = [synced = reader_] { synced->SyncData(); };
+        guard_.waits.emplace(std::move(groupWait));
+    }
 
     // Runs a call on the waits; a check found failing cuts the joined file back to
     // the checked bytes before the split file it failed on, so that a join of a
@@ -548,7 +665,7 @@ private:
         const auto at = static_cast<std::size_t>(*differs - plan_.first);
         guard_.Run([&] { joined().CutTo(starts_[at]); });
         joinedFiles_ = *differs - plan_.first;
-        return mismatch(plan_.series.fileName(*differs), *plan_.hashOf(*differs));
+        return mismatch(*differs);
     }
 
     std::string kindName() const {
@@ -558,10 +675,12 @@ private:
     // Why the bytes copied into the joined file differ from the line for split file
     // `name`: the split file itself differs from it, or only its copy does (a failing
     // disk or memory), and then the split file is not to blame.
-    std::string mismatch(const std::string& name, const std::string& expected) {
+    std::string mismatch(std::int64_t n) {
+        const std::string name = plan_.series.fileName(n);
+        const std::string& expected = *plan_.hashOf(n);
         std::string own;
         try {
-            const File split = File::OpenRead(name);
+            const File split = File::OpenRead(plan_.sourceOf(n));
             own = DigestOfRange(split, 0, split.Length(), plan_.kind);
         } catch (const FileError&) {
             // Unreadable now: damaged as far as this join can tell.
@@ -570,6 +689,7 @@ private:
         if (own == expected)
             return "The copy of split file '" + name + "' into '" + guard_.joined->path() +
                    "' does not match it: the disk or the memory may be failing. " + kept;
+        damaged_ = n;
         return "Split file '" + name + "' is damaged: its " + kindName() + " does not match the checksum file '" +
                EntryName(plan_.checksumPath) + "'. " + kept;
     }
@@ -629,6 +749,7 @@ private:
     // once it took them all (settle).
     std::int64_t deleted_ = 0;     // split files this run deleted
     bool stopped_ = false;         // within a split file's copy
+    std::optional<std::int64_t> damaged_; // found so by the last failed check
     std::vector<std::int64_t> starts_; // where each split file copied by this run starts in the joined file
     std::shared_ptr<File> reader_;     // the joined file, for the checks and waits on the other thread
     // The split files' digests; shared with the waits' threads, which may outlive the run's failure.
@@ -671,7 +792,16 @@ JoinOutcome RunJoin(const std::string& firstSplitPath, const std::string& output
     RunGuard guard(host, kJoinCopyFailedMessage);
     std::optional<std::string> why = takeLocks(guard, plan.series.naming.base(), outputPath);
     // A split file that vanishes or changes while the join is planned fails as its copy would.
-    if (!why) guard.Run([&] { why = planJoin(plan, outputPath, deleteSplitFiles); });
+    bool stoppedEarly = false; // while rebuilding a split file before the join
+    const StopAsked stop = [&host] { return host.StopRequested(); };
+    if (!why) guard.Run([&] { why = planJoin(plan, outputPath, deleteSplitFiles, stop, stoppedEarly); });
+    if (stoppedEarly && !why) {
+        outcome.result = RunResult::Stopped;
+        host.ClearInputs();
+        host.ShowMessage(kJoinStoppedMessage);
+        host.CloseWindow();
+        return outcome;
+    }
     if (why) {
         host.ShowMessage(*why);
         host.CloseWindow();
@@ -681,40 +811,68 @@ JoinOutcome RunJoin(const std::string& firstSplitPath, const std::string& output
     if (plan.joinedAlready) {
         // The joined file and its name on the disk first, then the checksum file of a
         // series that is gone.
+        std::vector<std::string> undeleted;
         guard.Run([&] {
             File::OpenExistingRegular(outputPath).SyncData();
             SyncFolderOf(outputPath);
-            DeleteFile(plan.checksumPath);
+            undeleted = deleteRecoveryFiles(plan);
+            if (undeleted.empty()) DeleteFile(plan.checksumPath);
         });
         outcome.result = RunResult::Completed;
+        outcome.undeletedFiles = undeleted;
         host.ClearInputs();
-        host.ShowMessage(kJoinCompleteMessage);
+        host.ShowMessage(kJoinCompleteMessage + undeletedRecoveryNote(undeleted));
         host.CloseWindow();
         return outcome;
     }
     JoinRun run(plan, outputPath, deleteSplitFiles, bufferSize, host, guard);
     run.begin();
     std::optional<std::string> failure;
-    outcome.result = RunResult::Completed;
-    for (std::int64_t n = plan.first; n < plan.count; ++n) {
-        if (host.StopRequested()) {
+    for (std::int64_t n = plan.first;;) {
+        outcome.result = RunResult::Completed;
+        for (; n < plan.count; ++n) {
+            if (host.StopRequested()) {
+                outcome.result = RunResult::Stopped;
+                break;
+            }
+            if ((failure = run.joinFile(n))) break;
+            if (run.stopped()) {
+                outcome.result = RunResult::Stopped;
+                break;
+            }
+            host.ReportProgress(ProgressText(n + 1, static_cast<double>(plan.count)),
+                                ProgressPercent(n + 1, static_cast<double>(plan.count)));
+            host.YieldToEvents();
+        }
+        if (!failure && outcome.result == RunResult::Completed) failure = run.finish();
+        else if (!failure) failure = run.settle();
+        // A split file found damaged is rebuilt from the recovery files, and the join
+        // goes on from it; the split files before it are joined and checked already.
+        const auto damaged = run.damaged();
+        if (!failure || !damaged || !plan.repair || outcome.result == RunResult::Stopped) break;
+        bool stopped = false;
+        std::optional<std::string> refusal;
+        guard.Run([&] { refusal = plan.repair->Rebuild({*damaged}, run.joinedPath(), *damaged, stop, stopped); });
+        if (refusal) {
+            *failure += " " + *refusal;
+            break;
+        }
+        if (stopped) {
+            failure.reset();
             outcome.result = RunResult::Stopped;
             break;
         }
-        if ((failure = run.joinFile(n))) break;
-        if (run.stopped()) {
-            outcome.result = RunResult::Stopped;
-            break;
-        }
-        host.ReportProgress(ProgressText(n + 1, static_cast<double>(plan.count)),
-                            ProgressPercent(n + 1, static_cast<double>(plan.count)));
-        host.YieldToEvents();
+        failure.reset();
+        run.restartAt(*damaged);
+        n = *damaged;
     }
-    if (!failure && outcome.result == RunResult::Completed) failure = run.finish();
-    else if (!failure) failure = run.settle();
     std::string note = failure || outcome.result == RunResult::Stopped ? run.leave() : "";
+    if (plan.repair) note = plan.repair->Note() + note;
     outcome.undeletedFiles = run.undeleted;
     if (!outcome.undeletedFiles.empty()) note += undeletedNote(outcome.undeletedFiles);
+    note += undeletedRecoveryNote(run.undeletedRecovery);
+    outcome.undeletedFiles.insert(outcome.undeletedFiles.end(), run.undeletedRecovery.begin(),
+                                  run.undeletedRecovery.end());
 
     if (failure) {
         outcome.result = RunResult::Failed;

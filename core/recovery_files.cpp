@@ -395,14 +395,16 @@ std::vector<RebuiltSplitFiles::Placed> RebuiltSplitFiles::PutInPlace(const Serie
 RebuildResult RebuildSplitFiles(const SeriesNaming& naming, const SeriesRecord& series,
                                 const RecoveryRecord& recovery, const RecoveryFilesCheck& check,
                                 std::vector<std::int64_t> damaged, const std::string& tag,
-                                const StopAsked& stop, const RecoveryProgress& progress) {
+                                const StopAsked& stop, const RecoveryProgress& progress,
+                                const ShardSources& givenSources) {
     const RecoveryLayout& layout = recovery.layout;
     if (!series.complete ||
         layout.splitFiles != static_cast<std::int64_t>(series.fileLengths.size()) ||
         check.usable.size() != static_cast<std::size_t>(layout.recoveryFiles))
         throw std::invalid_argument("the recovery record is not the series'");
+    const ShardSources sourceOf = givenSources ? givenSources : SplitFileSources(naming);
     for (const std::int64_t position : DamagedSplitFiles(naming, series, false))
-        damaged.push_back(position);
+        if (sourceOf(position).path == naming.FileName(position)) damaged.push_back(position);
     std::set<std::int64_t> unique;
     for (const std::int64_t position : damaged)
         if (position >= 0 && position < layout.splitFiles) unique.insert(position);
@@ -447,7 +449,8 @@ RebuildResult RebuildSplitFiles(const SeriesNaming& naming, const SeriesRecord& 
         for (const int shard : decoder.sources()) {
             if (shard < code.dataShards()) {
                 const std::int64_t position = layout.Member(group, shard);
-                sources.push_back({naming.FileName(position), 0,
+                const ShardSource source = sourceOf(position);
+                sources.push_back({source.path, source.offset,
                                    series.fileLengths[static_cast<std::size_t>(position)]});
             } else {
                 sources.push_back({RecoveryFileName(naming.base(), shard - code.dataShards() + 1),
@@ -496,6 +499,7 @@ RebuildResult RebuildSplitFiles(const SeriesNaming& naming, const SeriesRecord& 
                 result.refusal = quoted(naming.FileName(position)) +
                                  " as rebuilt from the recovery files does not match its SHA-256: "
                                  "another of the files it was rebuilt from is damaged too.";
+                result.sourceDamaged = true;
                 return result;
             }
         }

@@ -137,20 +137,25 @@ class RebuiltSplitFiles {
 struct RebuildResult {
     std::optional<RebuiltSplitFiles> files; // when every damaged split file was rebuilt and checked
     std::string refusal;                    // else why none was, when not stopped
+    // The refusal is that a rebuilt file failed its SHA-256: a file it was
+    // rebuilt from is damaged too, in its contents, which only reading it finds.
+    bool sourceDamaged = false;
     bool stopped = false;
 };
 
-// Rebuilds the split files at `damaged` (and any other that is missing or has
-// another length than recorded) of the complete series `series`, named `naming`,
-// into temporary files tagged `tag`, from the other split files and the recovery
-// files that `check` found usable. Returns them all, checked; or, with nothing
-// left written, why they cannot all be rebuilt (more damaged split files in a
-// group than usable recovery files, or a rebuilt file that fails its SHA-256
-// because a file it was rebuilt from is damaged too), or that it was stopped.
-// Throws FileError when a file cannot be read or written.
+// Rebuilds the split files at `damaged` of the complete series `series`, named
+// `naming`, into temporary files tagged `tag`, from the other split files, read
+// where `sources` says (by default the split files themselves), and the recovery
+// files that `check` found usable. A split file read from its own name that is
+// missing or has another length than recorded is rebuilt too. Returns them all,
+// checked; or, with nothing left written, why they cannot all be rebuilt (more
+// damaged split files in a group than usable recovery files, or a rebuilt file
+// that fails its SHA-256 because a file it was rebuilt from is damaged too), or
+// that it was stopped. Throws FileError when a file cannot be read or written.
 RebuildResult RebuildSplitFiles(const SeriesNaming& naming, const SeriesRecord& series,
                                 const RecoveryRecord& recovery, const RecoveryFilesCheck& check,
                                 std::vector<std::int64_t> damaged, const std::string& tag,
-                                const StopAsked& stop = {}, const RecoveryProgress& progress = {});
+                                const StopAsked& stop = {}, const RecoveryProgress& progress = {},
+                                const ShardSources& sources = {});
 
 } // namespace kestrova

@@ -12,6 +12,7 @@
 #include "core/series_checksums.h"
 #include "core/series_guard.h"
 #include "core/series_naming.h"
+#include "tests/support/recovery_series.h"
 #include "tests/support/row_name.h"
 #include "tests/support/sha256_text.h"
 #include "tests/support/small_disk.h"
@@ -82,37 +83,12 @@ class RecoveryFilesTest : public ::testing::Test {
     // the split files, and the checksum file that records both; then reads the
     // records back from the checksum file, as a join would.
     void makeSeries(const std::vector<std::size_t>& lengths, int n) {
-        SeriesRecord written;
-        written.sourceName = "movie.avi";
-        written.complete = true;
-        std::string all;
-        for (std::size_t i = 0; i < lengths.size(); ++i) {
-            contents.push_back(RandomBytes(lengths[i], static_cast<std::uint32_t>(i + 1)));
-            WriteFile(part(static_cast<std::int64_t>(i)), contents.back());
-            written.fileLengths.push_back(static_cast<std::int64_t>(lengths[i]));
-            written.fileHashes.push_back(sha256(contents.back()));
-            all += contents.back();
-        }
-        written.sourceLength = static_cast<std::int64_t>(all.size());
-        written.sourceHash = sha256(all);
-        WriteFile(dir.file("source"), all);
-        const auto layout = std::get<RecoveryLayout>(PlanRecovery(written.fileLengths, n));
-        const auto rec =
-            WriteRecoveryFiles(naming, layout, written.fileLengths, SplitFileSources(naming), tag);
-        ASSERT_TRUE(rec);
-        const std::string text =
-            ChecksumFileText(written) + RecoveryRecordText(*rec, written.sourceName);
-        WriteFile(dir.file("movie.avi.sha256"), text);
-
-        SeriesChecksums checks;
-        ASSERT_FALSE(ReadSeriesChecksums(text, naming, "movie.avi.sha256", checks));
-        std::optional<RecoveryRecord> read;
-        ASSERT_FALSE(ReadRecoveryRecord(text, checks, "movie.avi.sha256", read));
-        ASSERT_TRUE(checks.record && read);
-        record = *checks.record;
-        recovery = *read;
-        for (int j = 1; j <= n; ++j)
-            ASSERT_EQ(FileLength(recoveryFile(j)), layout.RecoveryFileLength());
+        RecoverySeries series;
+        ASSERT_NO_THROW(series = MakeRecoverySeries(naming, lengths, n));
+        WriteFile(dir.file("source"), series.whole);
+        contents = std::move(series.contents);
+        record = std::move(series.record);
+        recovery = std::move(series.recovery);
     }
 
     void damage(std::int64_t i, Damage how) {

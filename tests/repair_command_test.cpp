@@ -106,6 +106,26 @@ TEST_F(RepairCommandTest, RebuildsInPlaceAndTheRepairedSeriesJoins) {
     EXPECT_EQ(result.out, "Every split file of 'movie.avi' is intact: nothing to repair.\n");
 }
 
+// The join repairs on its own: from the first split file's name though that file
+// is gone, the rebuilt files named, the damaged one left as it is and the rest
+// of the series deleted with the delete option.
+TEST_F(RepairCommandTest, TheJoinRebuildsWhatIsMissingOrDamaged) {
+    makeSeries(2);
+    std::filesystem::remove(part(0));
+    flip(part(3));
+    const std::string damaged = ReadFile(part(3));
+    const std::string joined = dir.file("joined");
+    ASSERT_EQ(cli({"join", part(0), "--to", joined, "--quiet", "--delete"}), 0) << result.err;
+    EXPECT_EQ(ReadFile(joined), bytes);
+    EXPECT_EQ(result.err, "");
+    EXPECT_NE(result.out.find("Join Complete! Rebuilt from the recovery files: '" + part(0) + "' (missing), '" +
+                              part(3) + "' (damaged, kept as it is).\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_EQ(ListFolder(dir.path()), (std::set<std::string>{"joined", "movie.avi.0003"}));
+    EXPECT_EQ(ReadFile(part(3)), damaged);
+}
+
 TEST_F(RepairCommandTest, ADamagedRecoveryFileIsNotUsedAndSaysSo) {
     makeSeries(2);
     flip(recovery(1));

@@ -3,9 +3,10 @@
 
 // The join window, used as a user would: its controls when it opens, the two
 // browses through the file dialog, Start with its messages and summary, and
-// joins from end to end, including the series that the join refuses and the
-// split files it cannot delete.
+// joins from end to end, including the series that the join refuses, the split
+// files it cannot delete and those it rebuilds from the recovery files.
 #include "tests/support/locked.h"
+#include "tests/support/recovery_series.h"
 #include "tests/ui/task_window_testing.h"
 #include "tests/ui/window_testing.h"
 #include "ui/clickable_label.h"
@@ -431,6 +432,33 @@ private slots:
         QCOMPARE(window->Check1->isChecked(), deleting);
         QCOMPARE(window->Combo2->currentText(), speed);
         QVERIFY(window->isVisible());
+    }
+
+    // A series with recovery files joins though a split file is missing and another
+    // damaged: the message names both, the damaged one stays as it was and the
+    // rest of the series goes with the delete option.
+    void joinRebuildsFromTheRecoveryFiles() {
+        QDir(folder->path()).mkpath("parts");
+        QDir(folder->path()).mkpath("out");
+        const SeriesNaming naming(In("parts/movie.avi").toStdString(), Numbering::FourDigits, 0);
+        const RecoverySeries series = MakeRecoverySeries(naming, {5000, 5000, 5000, 2000}, 2);
+        QVERIFY(QFile::remove(In("parts/" + PartName(3))));
+        QByteArray damaged = ReadBytes(In("parts/" + PartName(1)));
+        damaged[100] = char(damaged[100] ^ 1);
+        WriteBytes(In("parts/" + PartName(1)), damaged);
+        Browse(In("parts/movie.avi.0000"), In("out/movie.avi"));
+        Click(window->Check1);
+
+        const Seen seen = Start(true);
+
+        QCOMPARE(seen.messages,
+                 QStringList{JoinMessage("Join Complete! Rebuilt from the recovery files: '" +
+                                         In("parts/" + PartName(1)) + "' (damaged, kept as it is), '" +
+                                         In("parts/" + PartName(3)) + "' (missing).")});
+        QCOMPARE(ReadBytes(In("out/movie.avi")), QByteArray::fromStdString(series.whole));
+        QCOMPARE(Listed("parts"), QStringList{PartName(1)});
+        QCOMPARE(ReadBytes(In("parts/" + PartName(1))), damaged);
+        QVERIFY(window->openfile->text().isEmpty());
     }
 
     // Refused joins write and delete nothing, and say why in the join message dialog.
