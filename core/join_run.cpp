@@ -521,23 +521,26 @@ public:
         std::optional<std::size_t> chased;
         guard_.Run([&] {
             if (digests_ && !deleteSplitFiles_ && plan_.hashOf(n)) chased = digests_->Open(position_ - 1);
+            std::int64_t reported = 0;
             const auto appended = AppendToJoinedFile(
                 name, joined(), position_, bufferSize_, false,
                 [&](std::int64_t done) {
                     host_.ReportBytes({done, expectedLength, runDone + done, plan_.lengthToJoin});
                     if (chased) digests_->Grow(*chased, done);
+                    // The disk can start on the copy while it goes on, a few megabytes
+                    // at a time: a start for each small split file would cost more
+                    // than its writing.
+                    if ((sinceWriteback_ += done - reported) >= kStartWritebackEvery) {
+                        joined().StartWriteback();
+                        sinceWriteback_ = 0;
+                    }
+                    reported = done;
                 },
                 &copied, [&] { return host_.StopRequested(); });
             // A stopped copy's digest is left open; it goes with the digests.
             if ((stopped_ = !appended)) return;
             length = *appended;
             if (chased) digests_->Close(*chased, length);
-            // The disk can start on it now, a few megabytes at a time: a start for
-            // each small split file would cost more than its writing.
-            if ((sinceWriteback_ += *appended) >= kStartWritebackEvery) {
-                joined().StartWriteback();
-                sinceWriteback_ = 0;
-            }
             if (plan_.checks.wholeHashes.empty() || wholeProven_) return;
             if (!guard_.whole) {
                 guard_.whole.emplace(joined(), plan_.kind);
