@@ -105,8 +105,8 @@ avail_mib=$(awk '/MemAvailable/ { print int($2 / 1024 / 3) }' /proc/meminfo)
 if [ "$warm_mib" -gt "$avail_mib" ]; then warm_mib=$avail_mib; fi
 cat >"$work/prepare" <<EOF
 #!/bin/sh
-# prepare [doomed|cold]: doomed, a fresh copy of the series for a join that
-# deletes it; cold, nothing left in the page cache
+# prepare [doomed|cold|rebuild [cold]]: doomed, a fresh copy of the series for
+# a join that deletes it; cold, nothing left in the page cache
 set -e
 cd '$work'
 rm -rf k s joined catted doomed
@@ -118,7 +118,7 @@ if [ $check_only = 0 ]; then
     sync
     dd if=/dev/zero of=warm bs=1M count=$warm_mib status=none
     rm warm
-    if [ "\${1-}" = cold ]; then
+    if [ "\${1-}" = cold ] || [ "\${2-}" = cold ]; then
         echo 3 >/proc/sys/vm/drop_caches
     else
         cat src a b >/dev/null
@@ -172,13 +172,18 @@ fi
 # within the split, against the same split without, and against split and
 # par2 create with the same redundancy. Repair rebuilds the missing split file
 # (of 100 MiB) of a series with one recovery file, against one read of the
-# series, whose files are in the page cache on both sides.
+# series, whose files are in the page cache on both sides, and, as root, read
+# from the disk on both sides.
 add "recovery split" "'$kestrova' split '$src' --count 6 --speed 5x --to '$work/k/'"
 add "recovery split --recovery 1" "'$kestrova' split '$src' --count 6 --speed 5x --recovery 1 --to '$work/k/'"
 if [ -n "$before" ]; then add "recovery split --recovery 1 (before)" "'$before' split '$src' --count 6 --speed 5x --recovery 1 --to '$work/k/'"; fi
 if command -v par2 >/dev/null; then add "recovery: split && par2 create" "split -n 6 -d -a 4 '$src' '$work/s/src.' && cd '$work/s' && par2 create -q -q -n1 -r17 src.par2 src.0*"; fi
 add "recovery repair" "'$kestrova' repair '$work/doomed/src.sha256'" rebuild
 add "recovery: cat" "cat '$work'/doomed/src.0* > /dev/null" rebuild
+if [ "$cold" = 1 ]; then
+    add "recovery repair (cold)" "'$kestrova' repair '$work/doomed/src.sha256'" "rebuild cold"
+    add "recovery: cat (cold)" "cat '$work'/doomed/src.0* > /dev/null" "rebuild cold"
+fi
 # A join of ours checks each split file against the series' checksum file.
 add "join: sha256sum -c, cat" "cd '$work/series' && sha256sum --quiet -c src.sha256 && cat src.[0-9]* > '$work/catted'"
 add "checksum" "'$kestrova' checksum '$work/a' '$work/b'"
@@ -292,12 +297,14 @@ if [ "$check_only" = 0 ]; then
     row "checksum cold: sum -s" "" ""
     row "recovery split --recovery 1" "recovery split" "1.30"
     row "recovery split --recovery 1" "recovery: split && par2 create" "0.20"
-    row "recovery repair" "recovery: cat" "1.50"
+    row "recovery repair" "recovery: cat" ""
+    row "recovery repair (cold)" "recovery: cat (cold)" "1.50"
     row "recovery split --recovery 1" "recovery split --recovery 1 (before)" ""
     row "recovery split --recovery 1 (before)" "recovery split" ""
     row "recovery split" "" ""
     row "recovery: split && par2 create" "" ""
     row "recovery: cat" "" ""
+    row "recovery: cat (cold)" "" ""
     echo "(ratio: kestrova's median / the peer's; checksum: cat is the bare read of both files, the physical limit)"
     for i in "${!names[@]}"; do
         if [ -f "$work/mem.$i" ]; then

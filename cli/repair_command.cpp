@@ -20,6 +20,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <future>
 #include <optional>
 #include <string>
 #include <variant>
@@ -120,7 +121,12 @@ int RepairCommand(const CommandLine& line) {
         CatchStopSignals();
         const std::string tag = SeriesTag(naming.base());
 
+        // The recovery files are read and checked while the split files are.
+        std::future<RecoveryFilesCheck> recoveryCheck;
+        if (records.recovery)
+            recoveryCheck = std::async(std::launch::async, [&] { return CheckRecoveryFiles(naming, *records.recovery); });
         const auto damaged = DamagedSplitFiles(naming, records.series, true);
+        if (recoveryCheck.valid()) recoveryCheck.wait();
         if (!damaged.empty()) {
             if (!records.recovery) {
                 std::string why = records.recoveryProblem;
@@ -132,7 +138,7 @@ int RepairCommand(const CommandLine& line) {
                 PrintDiagnostic(typed, AsTyped(why, typedDotSlash));
                 return kExitFailed;
             }
-            const RecoveryFilesCheck check = CheckRecoveryFiles(naming, *records.recovery);
+            const RecoveryFilesCheck check = recoveryCheck.get();
             auto result = RebuildSplitFiles(naming, records.series, *records.recovery, check,
                                             damaged, tag, StopSignalled);
             if (result.stopped) {

@@ -16,6 +16,7 @@
 #include <set>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace kestrova {
@@ -317,24 +318,34 @@ RecoveryFilesCheck CheckRecoveryFiles(const SeriesNaming& naming, const Recovery
 
 std::vector<std::int64_t> DamagedSplitFiles(const SeriesNaming& naming, const SeriesRecord& record,
                                             bool checkContents) {
-    std::vector<std::int64_t> damaged;
-    for (std::size_t i = 0; i < record.fileLengths.size(); ++i) {
-        const auto position = static_cast<std::int64_t>(i);
-        const std::string path = naming.FileName(position);
-        bool intact = false;
-        if (regularFile(path)) {
+    const std::size_t count = record.fileLengths.size();
+    // One flag a file, each written by one thread only.
+    std::vector<char> intact(count, 0);
+    const auto check = [&](std::size_t from, std::size_t step) {
+        for (std::size_t i = from; i < count; i += step) {
+            const std::string path = naming.FileName(static_cast<std::int64_t>(i));
+            if (!regularFile(path)) continue;
             try {
                 const File file = File::OpenRead(path);
-                intact = file.Length() == record.fileLengths[i] &&
-                         (!checkContents ||
-                          (i < record.fileHashes.size() &&
-                           DigestOfRange(file, 0, record.fileLengths[i]) == record.fileHashes[i]));
+                intact[i] = file.Length() == record.fileLengths[i] &&
+                            (!checkContents ||
+                             (i < record.fileHashes.size() &&
+                              DigestOfRange(file, 0, record.fileLengths[i]) == record.fileHashes[i]));
             } catch (const FileError&) {
                 // Unreadable: its bytes must come from elsewhere, as a missing one's do.
             }
         }
-        if (!intact) damaged.push_back(position);
+    };
+    if (checkContents && count > 1) {
+        // Hashing is the work: every other file on a second thread.
+        std::jthread second(check, 1, 2);
+        check(0, 2);
+    } else {
+        check(0, 1);
     }
+    std::vector<std::int64_t> damaged;
+    for (std::size_t i = 0; i < count; ++i)
+        if (!intact[i]) damaged.push_back(static_cast<std::int64_t>(i));
     return damaged;
 }
 
