@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <sys/stat.h>
 
 namespace kestrova {
 
@@ -53,8 +54,15 @@ std::vector<std::int64_t> JoinRepair::damagedInGroupsOf(const std::vector<std::i
                 std::find(positions.begin(), positions.end(), position) != positions.end())
                 continue;
             const auto at = static_cast<std::size_t>(position);
+            const std::string path = naming_.FileName(position);
+            struct stat st {};
+            // Opening a FIFO of that name would wait for a writer.
+            if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+                damaged.push_back(position);
+                continue;
+            }
             try {
-                const File file = File::OpenRead(naming_.FileName(position));
+                const File file = File::OpenRead(path);
                 if (file.Length() == record_.fileLengths[at] &&
                     DigestOfRange(file, 0, file.Length()) == record_.fileHashes[at])
                     continue;
