@@ -27,31 +27,6 @@
 using namespace kestrova;
 using namespace kestrova::testing;
 
-namespace {
-
-enum class Damage { Missing, Flipped, Longer, Shorter };
-
-const char* damageName(Damage damage) {
-    static const char* const names[] = {"missing", "flipped", "longer", "shorter"};
-    return names[static_cast<int>(damage)];
-}
-
-// Every choice of `count` of the numbers 0 to n - 1.
-std::vector<std::vector<std::int64_t>> choices(std::int64_t n, int count) {
-    std::vector<std::vector<std::int64_t>> out;
-    std::vector<bool> pick(static_cast<std::size_t>(n), false);
-    std::fill(pick.begin(), pick.begin() + count, true);
-    do {
-        std::vector<std::int64_t> chosen;
-        for (std::int64_t i = 0; i < n; ++i)
-            if (pick[static_cast<std::size_t>(i)]) chosen.push_back(i);
-        out.push_back(chosen);
-    } while (std::prev_permutation(pick.begin(), pick.end()));
-    return out;
-}
-
-} // namespace
-
 class JoinRepairTest : public ::testing::Test {
   protected:
     TempDir dir;
@@ -114,8 +89,8 @@ TEST_P(EveryChoiceJoined, ByteForByteWithTheDamagedOnesLeftAsTheyWere) {
     const ChoiceRow& row = GetParam();
     const auto count = static_cast<std::int64_t>(row.lengths.size());
     for (const Damage how : {Damage::Missing, Damage::Flipped, Damage::Longer, Damage::Shorter}) {
-        for (const auto& chosen : choices(count, row.n)) {
-            SCOPED_TRACE(std::string(damageName(how)) + " " + ::testing::PrintToString(chosen));
+        for (const auto& chosen : Choices(count, row.n)) {
+            SCOPED_TRACE(std::string(DamageName(how)) + " " + ::testing::PrintToString(chosen));
             // Each round starts from the whole series.
             makeSeries(row.lengths, row.n);
             std::filesystem::remove(output);

@@ -44,27 +44,6 @@ std::size_t FreeBytes(const std::string& folder) {
     return static_cast<std::size_t>(fs.f_bavail) * fs.f_frsize;
 }
 
-enum class Damage { Missing, Flipped, Shorter, Longer };
-
-const char* damageName(Damage damage) {
-    static const char* const names[] = {"missing", "flipped", "shorter", "longer"};
-    return names[static_cast<int>(damage)];
-}
-
-// Every choice of `count` of the numbers 0 to n - 1.
-std::vector<std::vector<std::int64_t>> choices(std::int64_t n, int count) {
-    std::vector<std::vector<std::int64_t>> out;
-    std::vector<bool> pick(static_cast<std::size_t>(n), false);
-    std::fill(pick.begin(), pick.begin() + count, true);
-    do {
-        std::vector<std::int64_t> chosen;
-        for (std::int64_t i = 0; i < n; ++i)
-            if (pick[static_cast<std::size_t>(i)]) chosen.push_back(i);
-        out.push_back(chosen);
-    } while (std::prev_permutation(pick.begin(), pick.end()));
-    return out;
-}
-
 } // namespace
 
 class RecoveryFilesTest : public ::testing::Test {
@@ -155,13 +134,13 @@ TEST_P(EveryChoiceRebuilt, ByteForByteWithTheDamagedOnesKept) {
     makeSeries(GetParam().lengths, GetParam().n);
     const auto before = folder();
     int round = 0;
-    for (const auto& chosen : choices(static_cast<std::int64_t>(contents.size()), GetParam().n)) {
+    for (const auto& chosen : Choices(static_cast<std::int64_t>(contents.size()), GetParam().n)) {
         std::map<std::string, std::string> damagedBytes;
         std::string what;
         for (std::size_t c = 0; c < chosen.size(); ++c) {
             const auto how = static_cast<Damage>((round + static_cast<int>(c)) % 4);
             damage(chosen[c], how);
-            what += std::to_string(chosen[c]) + " " + damageName(how) + "; ";
+            what += std::to_string(chosen[c]) + " " + DamageName(how) + "; ";
             if (how != Damage::Missing)
                 damagedBytes[EntryName(part(chosen[c])) + ".damaged"] =
                     sha256(ReadFile(part(chosen[c])));

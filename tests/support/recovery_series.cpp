@@ -9,6 +9,7 @@
 #include "tests/support/sha256_text.h"
 #include "tests/support/temp_dir.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace kestrova::testing {
@@ -47,6 +48,24 @@ RecoverySeries MakeRecoverySeries(const SeriesNaming& naming, const std::vector<
         if (FileLength(RecoveryFileName(naming.base(), j)) != layout.RecoveryFileLength())
             throw std::runtime_error("a recovery file has another length than its layout's");
     return series;
+}
+
+const char* DamageName(Damage damage) {
+    static const char* const names[] = {"missing", "flipped", "shorter", "longer"};
+    return names[static_cast<int>(damage)];
+}
+
+std::vector<std::vector<std::int64_t>> Choices(std::int64_t n, int count) {
+    std::vector<std::vector<std::int64_t>> out;
+    std::vector<bool> pick(static_cast<std::size_t>(n), false);
+    std::fill(pick.begin(), pick.begin() + count, true);
+    do {
+        std::vector<std::int64_t> chosen;
+        for (std::int64_t i = 0; i < n; ++i)
+            if (pick[static_cast<std::size_t>(i)]) chosen.push_back(i);
+        out.push_back(chosen);
+    } while (std::prev_permutation(pick.begin(), pick.end()));
+    return out;
 }
 
 } // namespace kestrova::testing

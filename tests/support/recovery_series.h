@@ -11,6 +11,7 @@
 #include "core/series_naming.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -28,5 +29,12 @@ struct RecoverySeries {
 // Throws std::runtime_error (or FileError) when any step does not work.
 RecoverySeries MakeRecoverySeries(const SeriesNaming& naming, const std::vector<std::size_t>& lengths,
                                   int n);
+
+// The ways a copy of a split file goes wrong.
+enum class Damage { Missing, Flipped, Shorter, Longer };
+const char* DamageName(Damage damage);
+
+// Every choice of `count` of the numbers 0 to n - 1.
+std::vector<std::vector<std::int64_t>> Choices(std::int64_t n, int count);
 
 } // namespace kestrova::testing
