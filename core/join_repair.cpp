@@ -14,26 +14,24 @@
 
 namespace kestrova {
 
-std::optional<JoinRepair> JoinRepair::Of(const SeriesNaming& naming, const SeriesRecord& record,
+std::optional<JoinRepair> JoinRepair::Of(const SeriesNaming& naming, const SeriesChecksums& checks,
                                          const std::string& checksumPath, std::string& problem) {
-    const std::string fileName = EntryName(checksumPath);
+    if (!checks.record) return std::nullopt;
     std::string text;
     try {
         text = ReadSmallFile(checksumPath, kMaxChecksumFileBytes);
     } catch (const FileError&) {
         return std::nullopt; // read a moment ago: the join reads it again and says why
     }
-    SeriesChecksums checks;
-    if (ReadSeriesChecksums(text, naming, fileName, checks) || !checks.record ||
-        checks.record->fileLengths != record.fileLengths || checks.record->fileHashes != record.fileHashes)
-        return std::nullopt; // changed since the join read it: nothing to rebuild by
+    // Most series have none: their record is not read a second time.
+    if (text.find("recovery") == std::string::npos) return std::nullopt;
     std::optional<RecoveryRecord> recovery;
-    if (auto why = ReadRecoveryRecord(text, checks, fileName, recovery)) {
+    if (auto why = ReadRecoveryRecord(text, checks, EntryName(checksumPath), recovery)) {
         problem = *why;
         return std::nullopt;
     }
     if (!recovery) return std::nullopt;
-    return JoinRepair(naming, record, std::move(*recovery));
+    return JoinRepair(naming, *checks.record, std::move(*recovery));
 }
 
 std::string JoinRepair::SourceOf(std::int64_t position) const {

@@ -23,10 +23,11 @@ namespace kestrova {
 
 class JoinRepair {
   public:
-    // The repair of the series `naming`, recorded as `record` by the checksum
-    // file at `checksumPath`: nothing when that file records no recovery files,
-    // or records them in a way that cannot be used (`problem` then says why).
-    static std::optional<JoinRepair> Of(const SeriesNaming& naming, const SeriesRecord& record,
+    // The repair of the series `naming`, which the checksum file at
+    // `checksumPath` describes as `checks`: nothing when that file is not a
+    // split's record or records no recovery files, or records them in a way that
+    // cannot be used (`problem` then says why).
+    static std::optional<JoinRepair> Of(const SeriesNaming& naming, const SeriesChecksums& checks,
                                         const std::string& checksumPath, std::string& problem);
 
     // The file to copy split file `position` from: the one rebuilt for it, or

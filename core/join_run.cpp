@@ -194,7 +194,7 @@ std::optional<std::string> planByChecksums(JoinPlan& plan, const std::string& ou
 
     if (record && plan.kind == Digest::Kind::Sha256) {
         plan.recoveryFiles = RecoveryFilesListedNow(plan.series.naming.base());
-        plan.repair = JoinRepair::Of(plan.series.naming, *record, plan.checksumPath, plan.repairProblem);
+        plan.repair = JoinRepair::Of(plan.series.naming, plan.checks, plan.checksumPath, plan.repairProblem);
         // A rebuild may have left its temporary files when it was ended.
         if (plan.repair) RemoveLeftoverTemporaries(plan.series.naming.base());
     }
