@@ -15,18 +15,11 @@
 namespace kestrova {
 
 std::optional<JoinRepair> JoinRepair::Of(const SeriesNaming& naming, const SeriesChecksums& checks,
-                                         const std::string& checksumPath, std::string& problem) {
+                                         const std::string& text, const std::string& fileName,
+                                         std::string& problem) {
     if (!checks.record) return std::nullopt;
-    std::string text;
-    try {
-        text = ReadSmallFile(checksumPath, kMaxChecksumFileBytes);
-    } catch (const FileError&) {
-        return std::nullopt; // read a moment ago: the join reads it again and says why
-    }
-    // Most series have none: their record is not read a second time.
-    if (text.find("recovery") == std::string::npos) return std::nullopt;
     std::optional<RecoveryRecord> recovery;
-    if (auto why = ReadRecoveryRecord(text, checks, EntryName(checksumPath), recovery)) {
+    if (auto why = ReadRecoveryRecord(text, checks, fileName, recovery)) {
         problem = *why;
         return std::nullopt;
     }

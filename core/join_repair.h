@@ -23,12 +23,13 @@ namespace kestrova {
 
 class JoinRepair {
   public:
-    // The repair of the series `naming`, which the checksum file at
-    // `checksumPath` describes as `checks`: nothing when that file is not a
-    // split's record or records no recovery files, or records them in a way that
-    // cannot be used (`problem` then says why).
+    // The repair of the series `naming`, whose checksum file `fileName` holds
+    // `text`, read as `checks`: nothing when it is not a split's record or
+    // records no recovery files, or records them in a way that cannot be used
+    // (`problem` then says why).
     static std::optional<JoinRepair> Of(const SeriesNaming& naming, const SeriesChecksums& checks,
-                                        const std::string& checksumPath, std::string& problem);
+                                        const std::string& text, const std::string& fileName,
+                                        std::string& problem);
 
     // The file to copy split file `position` from: the one rebuilt for it, or
     // the split file itself.

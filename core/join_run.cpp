@@ -193,8 +193,18 @@ std::optional<std::string> planByChecksums(JoinPlan& plan, const std::string& ou
     }
 
     if (record && plan.kind == Digest::Kind::Sha256) {
-        plan.recoveryFiles = RecoveryFilesListedNow(plan.series.naming.base());
-        plan.repair = JoinRepair::Of(plan.series.naming, plan.checks, plan.checksumPath, plan.repairProblem);
+        // Read again for its recovery lines only when it has some: most series
+        // have none, and a record of thousands of split files is not read twice.
+        std::string text;
+        try {
+            text = ReadSmallFile(plan.checksumPath, kMaxChecksumFileBytes);
+        } catch (const FileError&) {
+            // Read a moment ago: without it the series has no recovery files to use.
+        }
+        if (text.find("recovery") != std::string::npos) {
+            plan.recoveryFiles = RecoveryFilesListedIn(text, plan.series.naming.base());
+            plan.repair = JoinRepair::Of(plan.series.naming, plan.checks, text, fileName, plan.repairProblem);
+        }
         // A rebuild may have left its temporary files when it was ended.
         if (plan.repair) RemoveLeftoverTemporaries(plan.series.naming.base());
     }
