@@ -26,17 +26,22 @@ constexpr int kFirstOption = 256;
 std::optional<std::string>
 ParseCommandLine(int argc, char** argv, const std::vector<OptionSpec>& options, CommandLine& out) {
     std::vector<option> table;
-    for (std::size_t i = 0; i < options.size(); ++i)
+    std::string letters = "-";
+    for (std::size_t i = 0; i < options.size(); ++i) {
         table.push_back({options[i].name, options[i].takesValue ? required_argument : no_argument,
                          nullptr, kFirstOption + static_cast<int>(i)});
+        if (options[i].letter) letters += std::string(1, options[i].letter) + (options[i].takesValue ? ":" : "");
+    }
     table.push_back({nullptr, 0, nullptr, 0});
 
     // getopt_long keeps its place in globals; 0 makes glibc start afresh.
     optind = 0;
     opterr = 1;
     for (;;) {
-        const int found = getopt_long(argc, argv, "-", table.data(), nullptr);
+        int found = getopt_long(argc, argv, letters.c_str(), table.data(), nullptr);
         if (found == -1) break;
+        for (std::size_t i = 0; i < options.size(); ++i)
+            if (found > 0 && found < kFirstOption && options[i].letter == found) found = kFirstOption + static_cast<int>(i);
         if (found == kPath) {
             out.positional.emplace_back(optarg);
             continue;

@@ -17,6 +17,7 @@ namespace kestrova {
 struct OptionSpec {
     const char* name; // without "--"
     bool takesValue;  // false for a flag such as --delete
+    char letter = 0;  // its one-letter form (-f), if it has one
 };
 
 struct CommandLine {

@@ -97,6 +97,13 @@ bool ConsoleHost::StopRequested() {
     return StopSignalled();
 }
 
+bool ConsoleHost::ConfirmReplace(const std::string& path) {
+    if (!force_)
+        message_ = "File '" + path + "' exists and holds other bytes; it was not replaced. Nothing was joined. "
+                   "Give another name with --to, or --force (-f) to replace it.";
+    return force_;
+}
+
 void ConsoleHost::CloseWindow() {
     endLine();
 }

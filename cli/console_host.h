@@ -27,6 +27,11 @@ class ConsoleHost : public RunHost {
     ConsoleHost(ProgressStyle style, std::int64_t fileCount, bool typedDotSlash,
                 const std::string& file = "");
 
+    // With `force`, a file of the joined file's name that holds other bytes is
+    // replaced; without it, the run is refused, naming the file and --force.
+    void AllowReplacing(bool force) { force_ = force; }
+    bool ConfirmReplace(const std::string& path) override;
+
     void ShowMessage(const std::string& text) override;
     [[noreturn]] void EndApplication() override;
     void ReportProgress(const std::string& text, int percent) override;
@@ -63,6 +68,7 @@ class ConsoleHost : public RunHost {
     std::string message_;
     std::size_t lineWidth_ = 0; // characters of the open progress line; 0 when none is open
     int recoveryShown_ = -1;    // the recovery percent last shown
+    bool force_ = false;
 };
 
 // The progress style for standard error: Redrawn on a terminal, else Lines;

@@ -32,8 +32,13 @@ int JoinCommand(const CommandLine& line) {
         const auto recognised = RecogniseSeries(typedFirst);
         return Refuse(typedFirst, std::get<std::string>(recognised));
     }
-    const std::string output = line.has("to") ? JoinOutput(first, line.value("to", ""))
-                                              : *ProposedJoinedPath(first);
+    // Standard output is a pipe's or a terminal's, not a file to write the joined
+    // file into by name.
+    const std::string typedTo = line.value("to", "");
+    if (typedTo == "-" || typedTo == "/dev/stdout" || typedTo == "/dev/fd/1" || typedTo == "/proc/self/fd/1")
+        return Refuse(typedTo, "Joining into standard output ('" + typedTo +
+                                   "') is not supported. Give --to a file name or a folder.");
+    const std::string output = line.has("to") ? JoinOutput(first, typedTo) : *ProposedJoinedPath(first);
 
     // The join window's summary, shown as the join starts, as the split's is; a
     // path it cannot take apart (one too long) gets the window's general message.
@@ -52,6 +57,7 @@ int JoinCommand(const CommandLine& line) {
     const bool typedDotSlash =
         typedFirst.starts_with("./") || line.value("to", "").starts_with("./");
     ConsoleHost host(ProgressStyleFor(line.has("quiet")), 0, typedDotSlash, typedFirst);
+    host.AllowReplacing(line.has("force"));
     const JoinOutcome outcome = RunJoin(first, output, line.has("delete"), bufferSize, host);
     const int status = host.Finish(outcome.result);
     return status == kExitDone && !outcome.undeletedFiles.empty() ? kExitNotAllDeleted : status;

@@ -20,7 +20,7 @@ const char* const kHelp =
     "  kestrova-cli split SOURCE (--size SIZE | --count N) [--to FOLDER_OR_PATH]\n"
     "                     [--speed 1x|2x|3x|4x|5x] [--numbering 0000|001]\n"
     "                     [--recovery N] [--quiet]\n"
-    "  kestrova-cli join FIRST_SPLIT_FILE [--to OUTPUT] [--delete]\n"
+    "  kestrova-cli join FIRST_SPLIT_FILE [--to OUTPUT] [--delete] [--force]\n"
     "                    [--speed 1x|2x|3x|4x|5x] [--quiet]\n"
     "  kestrova-cli checksum FILE1 FILE2\n"
     "  kestrova-cli verify (SERIES.sha256 | SERIES.md5 | SERIES.crc | SPLIT_FILE)\n"
@@ -47,6 +47,9 @@ const char* const kHelp =
     "                   gives movie.avi)\n"
     "          --delete deletes each split file once its bytes are on disk in the\n"
     "                   joined file\n"
+    "          --force, -f  replaces a file of the joined file's name that holds\n"
+    "                   other bytes; without it the join refuses (a link is never\n"
+    "                   replaced)\n"
     "checksum  Prints the byte-sum checksum of each file, one a line.\n"
     "verify    Checks a series against its check file (SERIES.sha256, .md5 or .crc\n"
     "          beside its split files, found from any split file as join finds it)\n"
@@ -77,7 +80,8 @@ const char* const kHelp =
     "  2  usage error\n"
     "  3  the inputs were refused (the message says why); nothing was written\n"
     "  4  stopped on request\n"
-    "  5  joined, but some split files could not be deleted\n";
+    "  5  joined, but some split files, recovery files or the checksum file could\n"
+    "     not be deleted\n";
 
 struct Command {
     const char* name;
@@ -96,7 +100,7 @@ const std::vector<Command>& commands() {
          "split takes one SOURCE",
          SplitCommand},
         {"join",
-         {{"to", true}, {"delete", false}, {"speed", true}, {"quiet", false}},
+         {{"to", true}, {"delete", false}, {"speed", true}, {"quiet", false}, {"force", false, 'f'}},
          1,
          "join takes one FIRST_SPLIT_FILE",
          JoinCommand},

@@ -52,6 +52,10 @@ public:
     // Bytes of a split's recovery files computed, `done` of `total`, after its
     // split files' progress, on the run's thread.
     virtual void ReportRecovery(std::int64_t /*done*/, std::int64_t /*total*/) {}
+    // Asked before anything is written when the file at `path` would be replaced
+    // and holds other bytes: true to replace it. A host that cannot ask keeps it;
+    // one that answers false has said why, or the user chose so.
+    virtual bool ConfirmReplace(const std::string& /*path*/) { return false; }
 };
 
 // How a split or join run ended, for callers that need more than the message it

@@ -121,26 +121,125 @@ std::optional<std::string> outputRefusal(const JoinPlan& plan, const std::string
                        "'. Choose another name to save the joined file as.";
         }
     }
+    // Written through, a link would send the joined bytes elsewhere; replaced, it
+    // would be lost. Neither is what a user who named it asked for.
+    if (S_ISLNK(st.st_mode))
+        return "'" + outputPath + "' is a link. Choose another name to save the joined file as." + kNothingJoined;
     return std::nullopt;
 }
 
-// The file at `path` holds split files 0 to plan.first - 1, whose files a join with
-// the delete option removed before it was interrupted: true when its first bytes
-// (with `whole`, all of them) are exactly those split files, as the record lists them.
-bool holdsJoinedPrefix(const JoinPlan& plan, const std::string& path, bool whole = false) {
-    try {
-        const File output = File::OpenExistingRegular(path);
-        if (output.Length() < plan.joinedBytes || (whole && output.Length() != plan.joinedBytes)) return false;
-        std::int64_t offset = 0;
-        for (std::int64_t i = 0; i < plan.first; ++i) {
-            const std::int64_t length = plan.checks.record->fileLengths[static_cast<std::size_t>(i)];
-            if (DigestOfRange(output, offset, length) != *plan.hashOf(i)) return false;
-            offset += length;
+// Lengths that the split files 0 to gone - 1 of a plain list (no record of their
+// lengths) may have had: those of a series cut into pieces of one size, as the
+// split file after them and `heldBytes`, the unfinished joined file's length,
+// suggest. Each is proven or dismissed by the split file's digest.
+std::vector<std::int64_t> guessedLengths(const JoinPlan& plan, std::int64_t gone, std::int64_t heldBytes) {
+    std::vector<std::int64_t> guesses;
+    const auto guess = [&guesses](std::int64_t length) {
+        if (length > 0 && std::find(guesses.begin(), guesses.end(), length) == guesses.end())
+            guesses.push_back(length);
+    };
+    if (gone < plan.count - 1) {
+        // The last split file may be shorter; a split by count spreads a remainder
+        // over the first split files, one byte each.
+        try {
+            const std::int64_t next = FileLength(plan.series.fileName(gone));
+            guess(next);
+            guess(next + 1);
+        } catch (const FileError&) {
+            // Found a moment ago; the held file's length still gives a guess.
         }
-        return true;
-    } catch (const FileError&) {
-        return false; // unreadable or missing: it does not hold them
     }
+    if (gone > 0) {
+        guess(heldBytes / gone);
+        guess((heldBytes + gone - 1) / gone);
+    }
+    return guesses;
+}
+
+// How many of the split files 0 to upTo - 1 the file at `path` holds from its
+// start, one after the other, each matching its line; their lengths go to
+// `lengths`. With `whole`, the file must hold exactly those split files and
+// nothing after them, or it holds none.
+std::int64_t countHeld(const JoinPlan& plan, const std::string& path, std::int64_t upTo,
+                       std::vector<std::int64_t>& lengths, bool whole = false) {
+    lengths.clear();
+    try {
+        const File held = File::OpenExistingRegular(path);
+        const std::int64_t size = held.Length();
+        const auto& record = plan.checks.record;
+        const std::vector<std::int64_t> guesses = record ? std::vector<std::int64_t>{} : guessedLengths(plan, upTo, size);
+        std::int64_t offset = 0;
+        for (std::int64_t i = 0; i < upTo && plan.hashOf(i); ++i) {
+            const auto tries = record ? std::vector<std::int64_t>{record->fileLengths[static_cast<std::size_t>(i)]} : guesses;
+            const auto fits = std::find_if(tries.begin(), tries.end(), [&](std::int64_t length) {
+                return offset + length <= size && DigestOfRange(held, offset, length, plan.kind) == *plan.hashOf(i);
+            });
+            if (fits == tries.end()) break;
+            lengths.push_back(*fits);
+            offset += *fits;
+        }
+        if (whole && (offset != size || static_cast<std::int64_t>(lengths.size()) != upTo)) lengths.clear();
+    } catch (const FileError&) {
+        lengths.clear(); // unreadable or missing: it holds none
+    }
+    return static_cast<std::int64_t>(lengths.size());
+}
+
+// "Split file 'a' is" or "Split files 'a' to 'b' are", for split files from to to - 1.
+std::string splitFilesAre(const Series& series, std::int64_t from, std::int64_t to) {
+    return to - from == 1 ? "Split file '" + series.fileName(from) + "' is"
+                          : "Split files '" + series.fileName(from) + "' to '" + series.fileName(to - 1) + "' are";
+}
+
+// Plans a join whose first split files are gone: a join with delete that was
+// stopped or killed holds them in the unfinished joined file, and goes on from
+// there; split files gone that it does not hold are rebuilt from the recovery
+// files. `collect` finds the split files from plan.first on again.
+template <typename Collect>
+std::optional<std::string> planResume(JoinPlan& plan, const std::string& outputPath, bool deleteSplitFiles,
+                                      Collect collect) {
+    const std::string fileName = EntryName(plan.checksumPath);
+    const std::string partial = PartialJoinedName(outputPath);
+    const std::int64_t gone = plan.first;
+    std::vector<std::int64_t> lengths;
+    const std::int64_t held = countHeld(plan, partial, gone, lengths);
+    const auto sum = [&lengths] {
+        std::int64_t total = 0;
+        for (const std::int64_t length : lengths) total += length;
+        return total;
+    };
+    if (held == gone) {
+        plan.joinedBytes = sum();
+        return std::nullopt;
+    }
+    // Killed between the joined file's naming and the checksum file's deletion: every
+    // split file is in the joined file already.
+    if (plan.checks.record && deleteSplitFiles && gone == plan.count && !NameTaken(partial) &&
+        countHeld(plan, outputPath, gone, lengths, true) == gone) {
+        plan.joinedBytes = sum();
+        plan.joinedAlready = true;
+        return std::nullopt;
+    }
+    if (plan.repair && (held > 0 || !NameTaken(partial))) {
+        // Stopped while it copied a split file it had rebuilt, or the first split
+        // files are missing and not joined before: rebuilt as any other.
+        countHeld(plan, partial, held, lengths);
+        plan.first = held;
+        plan.joinedBytes = sum();
+        return collect();
+    }
+    if (held > 0)
+        return splitFilesAre(plan.series, 0, held) + " in '" + partial + "', but s" +
+               splitFilesAre(plan.series, held, gone).substr(1) + " gone, and the series has no recovery files to rebuild " +
+               (gone - held == 1 ? "it." : "them.") + kNothingJoined;
+    if (!plan.checks.record && !NameTaken(partial))
+        return "Split file '" + plan.series.fileName(0) + "' not found." + kNothingJoined;
+    if (!plan.checks.record)
+        return splitFilesAre(plan.series, 0, gone) + " gone, and '" + partial +
+               "' does not hold them as far as the lengths of the split files left suggest; the checksum file '" +
+               fileName + "' does not record their lengths." + kNothingJoined;
+    return splitFilesAre(plan.series, 0, gone) + " gone, and '" + partial + "' does not hold them as '" + fileName +
+           "' records." + kNothingJoined;
 }
 
 // Plans a join by the series' check file: exactly the split files it lists,
@@ -243,28 +342,7 @@ std::optional<std::string> planByChecksums(JoinPlan& plan, const std::string& ou
     };
     if (auto why = collect()) return why;
     if (plan.first == 0) return std::nullopt;
-    // With every split file gone, a join killed before its very end can still be
-    // finished from the joined file alone.
-    if (!record)
-        return "Split file '" + plan.series.fileName(0) + "' not found." + kNothingJoined;
-    for (std::int64_t i = 0; i < plan.first; ++i) plan.joinedBytes += record->fileLengths[static_cast<std::size_t>(i)];
-    if (holdsJoinedPrefix(plan, PartialJoinedName(outputPath))) return std::nullopt;
-    // Killed between the joined file's naming and the checksum file's deletion: every
-    // split file is in the joined file already.
-    if (deleteSplitFiles && plan.first == plan.count && !NameTaken(PartialJoinedName(outputPath)) &&
-        holdsJoinedPrefix(plan, outputPath, true)) {
-        plan.joinedAlready = true;
-        return std::nullopt;
-    }
-    // The first split files are missing, not joined before: rebuilt as any other.
-    if (plan.repair && !NameTaken(PartialJoinedName(outputPath))) {
-        plan.first = 0;
-        plan.joinedBytes = 0;
-        return collect();
-    }
-    return "Split files '" + plan.series.fileName(0) + "' to '" + plan.series.fileName(plan.first - 1) +
-           "' are gone, and '" + PartialJoinedName(outputPath) + "' does not hold them as '" + fileName +
-           "' records." + kNothingJoined;
+    return planResume(plan, outputPath, deleteSplitFiles, collect);
 }
 
 // Why the split files or the joined file's folder cannot take the join, found
@@ -370,8 +448,34 @@ std::optional<std::string> rebuildMissing(JoinPlan& plan, const std::string& out
     return std::nullopt;
 }
 
+// True when a file has the joined file's name and holds other bytes than the join
+// writes there: the user's own, replaced only when the user agrees. A file that
+// holds exactly the joined bytes already loses nothing.
+bool holdsOtherBytes(const JoinPlan& plan, const std::string& outputPath) {
+    if (!NameTaken(outputPath)) return false;
+    const auto& record = plan.checks.record;
+    try {
+        std::int64_t total = plan.joinedBytes;
+        for (std::int64_t i = plan.first; i < plan.count; ++i)
+            total += record ? record->fileLengths[static_cast<std::size_t>(i)] : FileLength(plan.series.fileName(i));
+        const File existing = File::OpenExistingRegular(outputPath);
+        if (existing.Length() != total) return true;
+        // Matching the digest recorded for the whole file, it holds the bytes the
+        // join writes, or the join fails its check and replaces nothing.
+        if (record && record->complete && record->sourceLength == total &&
+            DigestOfRange(existing, 0, total) == record->sourceHash)
+            return false;
+        if (!plan.checks.wholeHashes.empty() &&
+            DigestOfRange(existing, 0, total, plan.kind) == plan.checks.wholeHashes.front())
+            return false;
+    } catch (const FileError&) {
+        return true; // it cannot be read to tell: it may be anything
+    }
+    return plan.first > 0 || !repeatsSplitFiles(outputPath, plan);
+}
+
 std::optional<std::string> planJoin(JoinPlan& plan, const std::string& outputPath, bool deleteSplitFiles,
-                                    const StopAsked& stop, bool& stopped) {
+                                    RunHost& host, bool& stopped, bool& declined) {
     std::optional<std::string> why;
     if (findCheckFile(plan)) {
         why = planByChecksums(plan, outputPath, deleteSplitFiles);
@@ -389,6 +493,11 @@ std::optional<std::string> planJoin(JoinPlan& plan, const std::string& outputPat
                kNothingJoined;
     if (why || plan.joinedAlready) return why;
     if (auto refusal = outputRefusal(plan, outputPath)) return refusal;
+    if (holdsOtherBytes(plan, outputPath) && !host.ConfirmReplace(outputPath)) {
+        declined = true;
+        return std::nullopt;
+    }
+    const StopAsked stop = [&host] { return host.StopRequested(); };
     if (auto refusal = rebuildMissing(plan, outputPath, stop, stopped); refusal || stopped) return refusal;
     if (auto refusal = partialRefusal(plan, outputPath, deleteSplitFiles)) return refusal;
     return accessRefusal(plan, outputPath, deleteSplitFiles);
@@ -416,12 +525,9 @@ std::string undeletedRecoveryNote(const std::vector<std::string>& files) {
 // A rerun goes on from P only where the checksum file records each split file's
 // length and digest: without them, where one ends in P cannot be checked.
 std::string insideNote(const JoinPlan& plan, std::int64_t count, const std::string& path) {
-    const Series& series = plan.series;
-    const std::string files = count == 1 ? "Split file '" + series.fileName(0) + "' is"
-                                         : "Split files '" + series.fileName(0) + "' to '" +
-                                               series.fileName(count - 1) + "' are";
-    return " " + files + " now in '" + path + "'; " +
-           (plan.checks.record ? "run the same join again to go on."
+    return " " + splitFilesAre(plan.series, 0, count) + " now in '" + path + "'; " +
+           (plan.checks.record || static_cast<std::int64_t>(plan.checks.fileHashes.size()) == plan.count
+                ? "run the same join again to go on."
                                : "add the split files after them to its end to finish it.");
 }
 
@@ -479,7 +585,9 @@ public:
     // good, so it carries the name that says so from the start.
     void begin() {
         guard_.Run([&] {
-            if (resumed()) {
+            if (plan_.joinedAlready) {
+                guard_.joined.emplace(JoinedFile::Named(outputPath_));
+            } else if (resumed()) {
                 guard_.joined.emplace(JoinedFile::Resume(outputPath_));
                 joined().CutTo(plan_.joinedBytes);
             } else {
@@ -609,14 +717,14 @@ public:
         if (auto why = checkWhole()) return why;
         // With the delete option every byte is on the disk already, but its new name
         // must be too before anything else goes.
-        guard_.Run([&] { guard_.joined->Finish(deleteSplitFiles_ || resumed()); });
+        guard_.Run([&] { guard_.joined->Finish(); });
         for (const auto& [name, copied] : deferred_) deleteSplitFile(name, copied);
         // The checksum file and the recovery files of a series that is gone describe
         // nothing any more.
         if (deleteSplitFiles_ && plan_.checks.record) {
             // The checksum file stays while it lists recovery files still there.
             undeletedRecovery = deleteRecoveryFiles(plan_);
-            if (undeletedRecovery.empty()) deleteFile(plan_.checksumPath);
+            if (undeletedRecovery.empty() && !deleteFile(plan_.checksumPath)) undeletedChecksum = plan_.checksumPath;
         }
         return std::nullopt;
     }
@@ -644,6 +752,7 @@ public:
 
     std::vector<std::string> undeleted;
     std::vector<std::string> undeletedRecovery; // recovery files that the delete option could not remove
+    std::string undeletedChecksum;              // the checksum file, when it could not be deleted
 
     bool stopped() const { return stopped_; }
 
@@ -736,14 +845,15 @@ private:
             return;
         }
         if (deleteFile(name)) ++deleted_;
+        else undeleted.push_back(name);
     }
 
-    bool deleteFile(const std::string& name) {
+    // False when the file stays; the caller names it as what it is.
+    static bool deleteFile(const std::string& name) {
         try {
             DeleteFile(name);
             return true;
         } catch (const FileError&) {
-            undeleted.push_back(name);
             return false;
         }
     }
@@ -806,8 +916,13 @@ JoinOutcome RunJoin(const std::string& firstSplitPath, const std::string& output
     std::optional<std::string> why = takeLocks(guard, plan.series.naming.base(), outputPath);
     // A split file that vanishes or changes while the join is planned fails as its copy would.
     bool stoppedEarly = false; // while rebuilding a split file before the join
-    const StopAsked stop = [&host] { return host.StopRequested(); };
-    if (!why) guard.Run([&] { why = planJoin(plan, outputPath, deleteSplitFiles, stop, stoppedEarly); });
+    bool declined = false;     // the user keeps the file of the joined file's name
+    if (!why) guard.Run([&] { why = planJoin(plan, outputPath, deleteSplitFiles, host, stoppedEarly, declined); });
+    if (declined) {
+        // The host has said why, or the user chose so: nothing more to show.
+        host.CloseWindow();
+        return outcome;
+    }
     if (stoppedEarly && !why) {
         outcome.result = RunResult::Stopped;
         host.ClearInputs();
@@ -820,24 +935,8 @@ JoinOutcome RunJoin(const std::string& firstSplitPath, const std::string& output
         host.CloseWindow();
         return outcome;
     }
+    const StopAsked stop = [&host] { return host.StopRequested(); };
 
-    if (plan.joinedAlready) {
-        // The joined file and its name on the disk first, then the checksum file of a
-        // series that is gone.
-        std::vector<std::string> undeleted;
-        guard.Run([&] {
-            File::OpenExistingRegular(outputPath).SyncData();
-            SyncFolderOf(outputPath);
-            undeleted = deleteRecoveryFiles(plan);
-            if (undeleted.empty()) DeleteFile(plan.checksumPath);
-        });
-        outcome.result = RunResult::Completed;
-        outcome.undeletedFiles = undeleted;
-        host.ClearInputs();
-        host.ShowMessage(kJoinCompleteMessage + undeletedRecoveryNote(undeleted));
-        host.CloseWindow();
-        return outcome;
-    }
     JoinRun run(plan, outputPath, deleteSplitFiles, bufferSize, host, guard);
     run.begin();
     std::optional<std::string> failure;
@@ -886,6 +985,10 @@ JoinOutcome RunJoin(const std::string& firstSplitPath, const std::string& output
     note += undeletedRecoveryNote(run.undeletedRecovery);
     outcome.undeletedFiles.insert(outcome.undeletedFiles.end(), run.undeletedRecovery.begin(),
                                   run.undeletedRecovery.end());
+    if (!run.undeletedChecksum.empty()) {
+        note += " The checksum file '" + fileNamePart(run.undeletedChecksum) + "' could not be deleted.";
+        outcome.undeletedFiles.push_back(run.undeletedChecksum);
+    }
 
     if (failure) {
         outcome.result = RunResult::Failed;

@@ -5,9 +5,26 @@
 
 #include "core/published_temporary.h"
 
+#include <cerrno>
 #include <unistd.h>
 
 namespace kestrova {
+
+namespace {
+
+// Waits until the name `name` of `file` is on the disk. A folder that the user
+// may write in but not read cannot be opened to wait on; the wait for the
+// whole file system then covers the name too.
+void syncNameOf(File& file, const std::string& name) {
+    try {
+        SyncFolderOf(name);
+    } catch (const FileError& e) {
+        if (e.code() != EACCES) throw;
+        file.SyncFileSystem();
+    }
+}
+
+} // namespace
 
 std::string PartialJoinedName(const std::string& outputPath) { return outputPath + ".partial"; }
 
@@ -19,6 +36,10 @@ JoinedFile JoinedFile::Create(const std::string& outputPath, const std::string& 
 
 JoinedFile JoinedFile::Resume(const std::string& outputPath) {
     return JoinedFile(File::OpenExistingRegular(PartialJoinedName(outputPath)), outputPath, State::Partial);
+}
+
+JoinedFile JoinedFile::Named(const std::string& outputPath) {
+    return JoinedFile(File::OpenExistingRegular(outputPath), outputPath, State::Partial);
 }
 
 JoinedFile::JoinedFile(JoinedFile&& other) noexcept
@@ -39,15 +60,15 @@ void JoinedFile::KeepAsPartial() {
     state_ = State::Partial;
     // It holds the only copy of split files from now on: never deleted on the way out.
     WithdrawTemporary();
-    SyncFolderOf(output_);
+    syncNameOf(file_, output_);
 }
 
-void JoinedFile::Finish(bool durable) {
-    if (durable) file_.SyncData();
-    file_.Rename(output_);
+void JoinedFile::Finish() {
+    file_.SyncData();
+    if (file_.path() != output_) file_.Rename(output_);
     state_ = State::Done;
     WithdrawTemporary();
-    if (durable) SyncFolderOf(output_);
+    syncNameOf(file_, output_);
     file_.Close();
 }
 

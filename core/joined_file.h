@@ -25,6 +25,9 @@ public:
     // The unfinished joined file PartialJoinedName(outputPath), to go on with;
     // throws FileError when it is a link or not a regular file.
     static JoinedFile Resume(const std::string& outputPath);
+    // The joined file that already has its name, from a join that ended before it
+    // deleted what was left of its series; throws FileError as Resume does.
+    static JoinedFile Named(const std::string& outputPath);
 
     JoinedFile(JoinedFile&& other) noexcept;
     JoinedFile& operator=(JoinedFile&&) = delete;
@@ -41,9 +44,9 @@ public:
     // on the disk: call it before the first split file is deleted into it.
     void KeepAsPartial();
     // Gives it the joined file's name, replacing whatever had that name (the file or
-    // link itself). With `durable` its bytes are on the disk first and its name after:
-    // needed where it holds the only copy of split files.
-    void Finish(bool durable);
+    // link itself): its bytes are on the disk first and its name after, so that a
+    // join reports completion only of a file that a power cut keeps.
+    void Finish();
     // Removes it now: it holds no byte that exists nowhere else.
     void Discard();
 

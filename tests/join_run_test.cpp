@@ -84,10 +84,12 @@ TEST_F(JoinRunTest, StopBeforeFirstCopyTouchesNothing) {
     makeSeries({10, 20, 30});
     WriteFile(output, "old contents");
     host.stopAfterYields = 0;
+    host.replaceAnswer = true;
     EXPECT_EQ(join(true).result, RunResult::Stopped);
     EXPECT_EQ(ReadFile(output), "old contents");
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(Exists(part(i)));
-    EXPECT_EQ(host.calls, (std::vector<std::string>{"ClearInputs", "ShowMessage Join Stopped!", "CloseWindow"}));
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"ConfirmReplace " + output, "ClearInputs",
+                                                    "ShowMessage Join Stopped!", "CloseWindow"}));
 }
 
 // The split files already deleted are in the unfinished joined file, under a name
@@ -128,6 +130,7 @@ TEST_F(JoinRunTest, StopWithoutDeleteLeavesNoJoinedFile) {
 TEST_F(JoinRunTest, LongerOldOutputIsCut) {
     makeSeries({10, 20});
     WriteFile(output, std::string(1000, 'x'));
+    host.replaceAnswer = true;
     join(false);
     EXPECT_EQ(ReadFile(output), firstParts(2));
 }
@@ -135,6 +138,7 @@ TEST_F(JoinRunTest, LongerOldOutputIsCut) {
 TEST_F(JoinRunTest, OldOutputStaysWholeAfterAStop) {
     makeSeries({10, 20, 30});
     WriteFile(output, std::string(1000, 'x'));
+    host.replaceAnswer = true;
     host.stopAfterYields = 1;
     join(false);
     EXPECT_EQ(ReadFile(output), std::string(1000, 'x'));

@@ -145,11 +145,19 @@ TEST_F(OtherSeriesTest, Md5FileWithLinesForTheSplitFilesIsCheckedAsTheyJoin) {
                                      "' is damaged: its MD5 does not match the checksum file 'film.mkv.md5'. The "
                                      "join stopped; no split file from 'film.mkv.005' on was deleted. Split files '" +
                                      part(1) + "' to '" + part(4) + "' are now in '" + output +
-                                     ".partial'; add the split files after them to its end to finish it.\n"))
+                                     ".partial'; run the same join again to go on.\n"))
         << result.err;
     for (int i = 1; i <= 4; ++i) EXPECT_FALSE(Exists(part(i))) << i;
     for (int i = 5; i <= 8; ++i) EXPECT_TRUE(Exists(part(i))) << i;
     EXPECT_EQ(ReadFile(output + ".partial"), bytes.substr(0, 4 * kPart));
+
+    // Mended, the series is joined from where the join stopped: the list's lines
+    // prove where each split file held in the unfinished joined file ends.
+    damaged[7] ^= 1;
+    WriteFile(part(5), damaged);
+    EXPECT_EQ(cli({"join", part(5), "--to", output, "--delete"}), 0) << result.err;
+    EXPECT_EQ(ReadFile(output), bytes);
+    EXPECT_FALSE(Exists(output + ".partial"));
 }
 
 TEST_F(OtherSeriesTest, Sha256FileForTheJoinedFileIsChecked) {

@@ -109,7 +109,10 @@ TEST_F(SharedFolderTest, SecondJoinIntoTheSameJoinedFileIsRefused) {
     EXPECT_EQ(ReadFile(out), a);
     for (int i = 0; i < kParts; ++i) EXPECT_TRUE(Exists(second + "." + PartIndexText(i))) << i;
 
-    ASSERT_EQ(cli({"join", second + ".0000", "--to", out, "--delete"}), 0) << result.err;
+    // The first join's file holds other bytes: replaced only when asked to.
+    EXPECT_EQ(cli({"join", second + ".0000", "--to", out, "--delete"}), 3);
+    EXPECT_EQ(ReadFile(out), a);
+    ASSERT_EQ(cli({"join", second + ".0000", "--to", out, "--delete", "--force"}), 0) << result.err;
     EXPECT_EQ(ReadFile(out), b);
 }
 
@@ -130,9 +133,10 @@ TEST_F(SharedFolderTest, JoinIntoTheSeriesOwnNameTakesOneLock) {
     EXPECT_EQ(ListFolder(dir.file("s")), (std::set<std::string>{"movie.avi", ".kestrova-" + SeriesTag(source) + "-lock"}));
 }
 
-// A link that another user planted at the joined file's name is replaced, never
-// written through: the file it points to stays as it was.
-TEST_F(SharedFolderTest, PlantedLinkAtTheJoinedFileIsReplacedNotFollowed) {
+// A link that another user planted at the joined file's name is refused, even
+// with --force: neither written through nor replaced, the file it points to
+// stays as it was.
+TEST_F(SharedFolderTest, PlantedLinkAtTheJoinedFileIsRefusedNotFollowed) {
     if (::geteuid() != 0) GTEST_SKIP() << "planting as another user needs root";
     const std::string shared = stickyFolder();
     const std::string victim = dir.file("victim");
@@ -143,14 +147,15 @@ TEST_F(SharedFolderTest, PlantedLinkAtTheJoinedFileIsReplacedNotFollowed) {
         SCOPED_TRACE(withDelete ? "with delete" : "without delete");
         std::filesystem::remove(shared + "joined");
         ASSERT_EQ(asNobody({"ln", "-s", victim, shared + "joined"}, dir.path()).status, 0);
-        Args args{"join", source + ".0000", "--to", shared + "joined"};
+        Args args{"join", source + ".0000", "--to", shared + "joined", "--force"};
         if (withDelete) args.push_back("--delete");
-        ASSERT_EQ(cli(args), 0) << result.err;
+        ASSERT_EQ(cli(args), 3);
+        EXPECT_EQ(result.err, "kestrova-cli: '" + shared + "joined' is a link. Choose another name to save the joined "
+                              "file as. Nothing was joined.\n");
         EXPECT_EQ(ReadFile(victim), "precious");
-        EXPECT_FALSE(std::filesystem::is_symlink(shared + "joined"));
-        EXPECT_EQ(ReadFile(shared + "joined"), bytes);
-        if (!withDelete) continue;
+        EXPECT_TRUE(std::filesystem::is_symlink(shared + "joined"));
         EXPECT_EQ(ListFolder(shared), std::set<std::string>{"joined"});
+        for (int i = 0; i < kParts; ++i) EXPECT_TRUE(Exists(source + "." + PartIndexText(i))) << i;
     }
 }
 

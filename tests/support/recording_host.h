@@ -45,6 +45,12 @@ public:
     }
     void ClearInputs() override { calls.push_back("ClearInputs"); }
     void CloseWindow() override { calls.push_back("CloseWindow"); }
+    // The answer to every question whether to replace a file.
+    bool replaceAnswer = false;
+    bool ConfirmReplace(const std::string& path) override {
+        calls.push_back("ConfirmReplace " + path);
+        return replaceAnswer;
+    }
 };
 
 } // namespace kestrova::testing
