@@ -39,15 +39,25 @@ std::string JoinOutput(const std::string& firstSplitPath, const std::string& typ
 }
 
 std::optional<std::string> SaveToRefusal(const std::string& typed) {
+    constexpr const char* kWhatToDo = "Give --to a folder, or a path in one.";
+    if (typed == "-")
+        return std::string("Splitting into standard output ('-') is not supported. ") + kWhatToDo;
     struct stat st;
-    if (typed.empty() || ::stat(typed.c_str(), &st) != 0) return std::nullopt;
+    if (typed.empty() || ::lstat(typed.c_str(), &st) != 0) return std::nullopt;
+    const bool link = S_ISLNK(st.st_mode);
+    if (link && ::stat(typed.c_str(), &st) != 0)
+        return "Save-to path '" + typed + "' is a link to nothing, not to a folder. " + kWhatToDo;
     const char* kind = S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
                        : S_ISFIFO(st.st_mode)                     ? "a FIFO"
                        : S_ISSOCK(st.st_mode)                     ? "a socket"
                                                                   : nullptr;
-    if (!kind) return std::nullopt;
-    return "Save-to path '" + typed + "' is " + kind +
-           ", not a folder or a file. Give --to a folder, or a path in one.";
+    if (kind)
+        return "Save-to path '" + typed + "' is " + kind + ", not a folder or a file. " + kWhatToDo;
+    // A link to a file would be passed over for the link's own folder, which is
+    // not where it leads: /dev/stdout would mean /dev.
+    if (link && !S_ISDIR(st.st_mode))
+        return "Save-to path '" + typed + "' is a link to a file, not to a folder. " + kWhatToDo;
+    return std::nullopt;
 }
 
 std::string AsTyped(const std::string& message, bool typedDotSlash) {

@@ -28,9 +28,11 @@ std::string SplitSaveTo(const std::string& typed, const std::string& source);
 // ".../movie.avi.0000"); any other path is the joined file itself.
 std::string JoinOutput(const std::string& firstSplitPath, const std::string& typed);
 
-// Why a split cannot save to the typed --to path: one that is a device, a FIFO
-// or a socket (through links too), which has no folder part to write into. The
-// path itself would be passed over for its folder: /dev/null would mean /dev.
+// Why a split cannot save to the typed --to path: "-" (standard output), one that
+// is a device, a FIFO or a socket (through links too), which has no folder part to
+// write into, and a link to anything but a folder (a file, or nothing). The path
+// itself would be passed over for its folder: /dev/null would mean /dev, and so
+// would /dev/stdout, a link, where standard output is a file.
 std::optional<std::string> SaveToRefusal(const std::string& typed);
 
 // The message with every quoted path that WithFolder gave a "./" ('./x')

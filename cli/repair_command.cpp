@@ -3,7 +3,10 @@
 
 // kestrova-cli repair: rebuilds the missing and damaged split files of a series
 // in place from its recovery files, and, asked to, writes recovery files for a
-// series whose split files are all intact.
+// series whose split files are all intact. Split files that a join with delete
+// moved into NAME.partial are held, not lost: read from there, never rebuilt. A
+// recovery file that is damaged, missing or a link is named, with the way to
+// write them again.
 #include "cli/commands.h"
 #include "cli/output.h"
 #include "cli/paths.h"
@@ -11,6 +14,7 @@
 #include "cli/split_options.h"
 #include "core/check_file.h"
 #include "core/file_io.h"
+#include "core/held_split_files.h"
 #include "core/recovery_files.h"
 #include "core/recovery_record.h"
 #include "core/series_checksums.h"
@@ -18,6 +22,7 @@
 #include "core/series_naming.h"
 #include "core/series_recovery.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <future>
@@ -49,6 +54,7 @@ std::variant<SeriesNaming, std::string> seriesOf(const std::string& path) {
 // The series' records read from its checksum file, or why they cannot be used.
 struct Records {
     std::string checksumPath;
+    SeriesChecksums checks; // its lines, and the series' record
     SeriesRecord series;
     std::optional<RecoveryRecord> recovery;
     std::string recoveryProblem; // why the recovery files it records cannot be used, if so
@@ -79,12 +85,53 @@ std::variant<Records, std::string> readRecords(const SeriesNaming& naming) {
     if (auto why = ReadRecoveryRecord(text, checks, fileName, out.recovery))
         out.recoveryProblem = *why;
     out.series = *checks.record;
+    out.checks = std::move(checks);
     out.listed = RecoveryFilesListedIn(text, naming.base());
     return out;
 }
 
 std::string fileCount(std::size_t n, const char* what) {
     return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+}
+
+// The split files held in NAME.partial, which are not damage: taken off `damaged`.
+HeldSplitFiles takeHeld(const SeriesNaming& naming, const Records& records,
+                        std::vector<std::int64_t>& damaged) {
+    // Only a missing first split file can have gone into NAME.partial.
+    if (damaged.empty() || damaged.front() != 0) return {};
+    HeldSplitFiles held = FindHeldSplitFiles(naming, records.checks);
+    std::erase_if(damaged, [&](std::int64_t position) { return position < held.count; });
+    return held;
+}
+
+// How many recovery files to write again in place of those recorded now.
+int recoveryFilesToWrite(const Records& records) {
+    if (records.recovery) return records.recovery->layout.recoveryFiles;
+    const auto listed = static_cast<int>(records.listed.size());
+    return std::clamp(listed, 1, kMaxRecoveryFiles);
+}
+
+// The end of a repair that wrote no recovery files: whether the series is whole,
+// and what is wrong with its recovery files (`check`, unless `said` already, and
+// a record that cannot be used), with how to write them again. Recovery files
+// that cannot be used protect nothing: the series is not whole until they are
+// written again. Returns the exit status.
+int sayRecoveryFiles(const Records& records, const std::optional<RecoveryFilesCheck>& check, bool said,
+                     bool allIntact, const SeriesNaming& naming, const std::string& typed) {
+    const bool typedDotSlash = typed.starts_with("./");
+    std::vector<std::string> problems;
+    if (!records.recoveryProblem.empty()) problems.push_back(records.recoveryProblem);
+    if (check && !said) problems.insert(problems.end(), check->problems.begin(), check->problems.end());
+    const bool damaged = !records.recoveryProblem.empty() || (check && !check->problems.empty());
+    if (allIntact)
+        Print(Stream::Out, "Every split file of '" + naming.entryBase() + "' is intact" +
+                               (damaged ? ".\n" : ": nothing to repair.\n"));
+    for (const std::string& problem : problems)
+        PrintDiagnostic(typed, AsTyped(problem, typedDotSlash));
+    if (!damaged) return kExitDone;
+    PrintDiagnostic(typed, "Write the recovery files again with kestrova-cli repair --recovery " +
+                               std::to_string(recoveryFilesToWrite(records)) + ".");
+    return kExitFailed;
 }
 
 } // namespace
@@ -125,8 +172,14 @@ int RepairCommand(const CommandLine& line) {
         std::future<RecoveryFilesCheck> recoveryCheck;
         if (records.recovery)
             recoveryCheck = std::async(std::launch::async, [&] { return CheckRecoveryFiles(naming, *records.recovery); });
-        const auto damaged = DamagedSplitFiles(naming, records.series, true);
-        if (recoveryCheck.valid()) recoveryCheck.wait();
+        auto damaged = DamagedSplitFiles(naming, records.series, true);
+        const HeldSplitFiles held = takeHeld(naming, records, damaged);
+        std::optional<RecoveryFilesCheck> check;
+        if (recoveryCheck.valid()) check = recoveryCheck.get();
+        if (held.count > 0)
+            Print(Stream::Out, AsTyped(HeldSplitFilesNote(naming, held), typedDotSlash) + "\n");
+        // The recovery files' problems, once said.
+        bool recoveryProblemsSaid = false;
         if (!damaged.empty()) {
             if (!records.recovery) {
                 std::string why = records.recoveryProblem;
@@ -138,9 +191,9 @@ int RepairCommand(const CommandLine& line) {
                 PrintDiagnostic(typed, AsTyped(why, typedDotSlash));
                 return kExitFailed;
             }
-            const RecoveryFilesCheck check = recoveryCheck.get();
-            auto result = RebuildSplitFiles(naming, records.series, *records.recovery, check,
-                                            damaged, tag, StopSignalled);
+            auto result = RebuildSplitFiles(naming, records.series, *records.recovery, *check,
+                                            damaged, tag, StopSignalled, {},
+                                            SourcesWithHeld(naming, held));
             if (result.stopped) {
                 PrintDiagnostic("", "Repair Stopped!");
                 return kExitStopped;
@@ -149,8 +202,9 @@ int RepairCommand(const CommandLine& line) {
                 PrintDiagnostic(typed, AsTyped(result.refusal, typedDotSlash));
                 return kExitFailed;
             }
-            for (const std::string& problem : check.problems)
+            for (const std::string& problem : check->problems)
                 PrintDiagnostic(typed, AsTyped(problem + " It was not used.", typedDotSlash));
+            recoveryProblemsSaid = true;
             for (const auto& placed : result.files->PutInPlace(naming)) {
                 std::string text = EscapedLineName(EntryName(naming.FileName(placed.position)));
                 text += ": rebuilt";
@@ -164,28 +218,28 @@ int RepairCommand(const CommandLine& line) {
             const auto layout = PlanRecovery(records.series.fileLengths, *recoveryFiles);
             if (const auto* why = std::get_if<std::string>(&layout)) return refuse(*why);
             if (!AddRecoveryFiles(naming, records.series, records.checksumPath, *recoveryFiles,
-                                  StopSignalled)) {
+                                  StopSignalled, {}, SourcesWithHeld(naming, held))) {
                 PrintDiagnostic("", "Repair Stopped!");
                 return kExitStopped;
             }
-            // The recovery files the replaced checksum file listed beyond the new ones.
-            const auto stale = RemoveStaleRecoveryFiles(naming, records.listed, *recoveryFiles);
+            // Every recovery file of the series beyond the new ones, listed by the
+            // replaced checksum file or left unlisted by an earlier run.
+            const auto stale = RemoveRecoveryFilesAbove(naming, *recoveryFiles);
             for (int j = 1; j <= *recoveryFiles; ++j)
                 Print(Stream::Out, EscapedLineName(EntryName(RecoveryFileName(naming.base(), j))) +
                                        ": written\n");
             for (const std::string& name : stale.deleted)
-                Print(Stream::Out, EscapedLineName(name) + ": deleted, a recovery file of the older record\n");
+                Print(Stream::Out,
+                      EscapedLineName(name) + ": deleted, a recovery file of the older record\n");
             if (!stale.failure.empty()) {
                 PrintDiagnostic(typed, AsTyped(stale.failure, typedDotSlash));
                 return kExitFailed;
             }
-        } else if (damaged.empty()) {
-            if (!records.recoveryProblem.empty())
-                PrintDiagnostic(typed, AsTyped(records.recoveryProblem, typedDotSlash));
-            Print(Stream::Out, "Every split file of '" + naming.entryBase() +
-                                   "' is intact: nothing to repair.\n");
+            return kExitDone;
         }
-        return kExitDone;
+
+        return sayRecoveryFiles(records, check, recoveryProblemsSaid, damaged.empty() && held.count == 0,
+                                naming, typed);
     } catch (const FileError& e) {
         PrintDiagnostic(typed,
                         AsTyped(std::string("the repair failed: ") + e.what(), typedDotSlash));

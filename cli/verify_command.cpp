@@ -29,6 +29,10 @@ std::string stateText(const VerifiedFile& file) {
         return "FAILED open or read (" + file.detail + ")";
     case VerifyState::NotListed:
         return "not listed";
+    case VerifyState::Held:
+        return "held in '" + file.detail + "'";
+    case VerifyState::Link:
+        return "a link; it was not used";
     }
     return "?";
 }
@@ -80,9 +84,10 @@ int VerifyCommand(const CommandLine& line) {
         Print(Stream::Out, printable(other) + ": not checked, not a file of this series\n");
     for (const RebuildVerdict& verdict : result.rebuilds)
         Print(Stream::Out, rebuildText(verdict) + "\n");
-    Flush(Stream::Out);
     // Paths in messages as the user typed them, without the "./" WithFolder added.
     const bool typedDotSlash = typed.starts_with("./");
+    if (result.held) Print(Stream::Out, AsTyped(*result.held, typedDotSlash) + "\n");
+    Flush(Stream::Out);
     if (result.recoveryProblem) PrintDiagnostic(typed, AsTyped(*result.recoveryProblem, typedDotSlash));
     if (result.problem) return Refuse(typed, AsTyped(*result.problem, typedDotSlash));
     if (result.incomplete) {

@@ -76,6 +76,12 @@ File File::OpenExistingRegular(const std::string& path) {
     return f;
 }
 
+File File::OpenRegularToRead(const std::string& path) {
+    File f(openOrThrow(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK), path);
+    if (!f.IsRegular()) f.fail("open", EINVAL);
+    return f;
+}
+
 File File::Duplicate() const {
     const int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
     if (fd < 0) fail("open again", errno);

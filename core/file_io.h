@@ -65,6 +65,9 @@ public:
     // Opens an existing regular file for reading and writing, never through a link
     // (ELOOP) and never waiting on a FIFO; anything but a regular file is EINVAL.
     static File OpenExistingRegular(const std::string& path);
+    // The same for reading only: a file on a read-only disk, or one without write
+    // permission, is read all the same.
+    static File OpenRegularToRead(const std::string& path);
     // Creates a new, empty file for writing in `folder` (with its trailing "/") that
     // has no name there, so that nothing stays behind when the program is killed;
     // on a file system without such files (FAT), a temporary file whose name is

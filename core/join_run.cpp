@@ -8,6 +8,7 @@
 #include "core/disk_waits.h"
 #include "core/file_io.h"
 #include "core/join_repair.h"
+#include "core/held_split_files.h"
 #include "core/joined_file.h"
 #include "core/page_buffer.h"
 #include "core/series_checksums.h"
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <sys/stat.h>
 
@@ -164,21 +166,12 @@ std::int64_t countHeld(const JoinPlan& plan, const std::string& path, std::int64
                        std::vector<std::int64_t>& lengths, bool whole = false) {
     lengths.clear();
     try {
-        const File held = File::OpenExistingRegular(path);
+        const File held = File::OpenRegularToRead(path);
         const std::int64_t size = held.Length();
-        const auto& record = plan.checks.record;
-        const std::vector<std::int64_t> guesses = record ? std::vector<std::int64_t>{} : guessedLengths(plan, upTo, size);
-        std::int64_t offset = 0;
-        for (std::int64_t i = 0; i < upTo && plan.hashOf(i); ++i) {
-            const auto tries = record ? std::vector<std::int64_t>{record->fileLengths[static_cast<std::size_t>(i)]} : guesses;
-            const auto fits = std::find_if(tries.begin(), tries.end(), [&](std::int64_t length) {
-                return offset + length <= size && DigestOfRange(held, offset, length, plan.kind) == *plan.hashOf(i);
-            });
-            if (fits == tries.end()) break;
-            lengths.push_back(*fits);
-            offset += *fits;
-        }
-        if (whole && (offset != size || static_cast<std::int64_t>(lengths.size()) != upTo)) lengths.clear();
+        const auto guesses = plan.checks.record ? std::vector<std::int64_t>{} : guessedLengths(plan, upTo, size);
+        lengths = HeldSplitFileLengths(held, plan.checks, upTo, plan.kind, guesses);
+        const std::int64_t end = std::accumulate(lengths.begin(), lengths.end(), std::int64_t{0});
+        if (whole && (end != size || static_cast<std::int64_t>(lengths.size()) != upTo)) lengths.clear();
     } catch (const FileError&) {
         lengths.clear(); // unreadable or missing: it holds none
     }
@@ -203,11 +196,7 @@ std::optional<std::string> planResume(JoinPlan& plan, const std::string& outputP
     const std::int64_t gone = plan.first;
     std::vector<std::int64_t> lengths;
     const std::int64_t held = countHeld(plan, partial, gone, lengths);
-    const auto sum = [&lengths] {
-        std::int64_t total = 0;
-        for (const std::int64_t length : lengths) total += length;
-        return total;
-    };
+    const auto sum = [&lengths] { return std::accumulate(lengths.begin(), lengths.end(), std::int64_t{0}); };
     if (held == gone) {
         plan.joinedBytes = sum();
         return std::nullopt;
@@ -918,6 +907,7 @@ JoinOutcome RunJoin(const std::string& firstSplitPath, const std::string& output
     bool stoppedEarly = false; // while rebuilding a split file before the join
     bool declined = false;     // the user keeps the file of the joined file's name
     if (!why) guard.Run([&] { why = planJoin(plan, outputPath, deleteSplitFiles, host, stoppedEarly, declined); });
+    if (declined || stoppedEarly || why) guard.LetGo();
     if (declined) {
         // The host has said why, or the user chose so: nothing more to show.
         host.CloseWindow();
@@ -989,6 +979,7 @@ JoinOutcome RunJoin(const std::string& firstSplitPath, const std::string& output
         note += " The checksum file '" + fileNamePart(run.undeletedChecksum) + "' could not be deleted.";
         outcome.undeletedFiles.push_back(run.undeletedChecksum);
     }
+    guard.LetGo();
 
     if (failure) {
         outcome.result = RunResult::Failed;

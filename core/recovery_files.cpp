@@ -85,10 +85,11 @@ void readExactly(const File& file, unsigned char* buffer, std::int64_t n, std::i
 // The files a group reads, open while it is read: at most 254 and the source.
 class OpenFiles {
   public:
-    const File& Get(const std::string& path) {
+    // The file at `path`; with `noLink` never opened through a link (ELOOP).
+    const File& Get(const std::string& path, bool noLink) {
         auto it = files_.find(path);
         if (it == files_.end()) {
-            it = files_.emplace(path, File::OpenRead(path)).first;
+            it = files_.emplace(path, noLink ? File::OpenRegularToRead(path) : File::OpenRead(path)).first;
             it->second.AdviseSequential();
         }
         return it->second;
@@ -108,6 +109,12 @@ std::string quoted(const std::string& path) {
 bool regularFile(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// True when `path` is a link, which a recovery file never is.
+bool isLink(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 std::string nameList(const SeriesNaming& naming, const std::vector<std::int64_t>& positions) {
@@ -190,7 +197,7 @@ std::optional<PendingRecoveryFiles> EncodeRecoveryFiles(
                     std::min(stripe, lengths[static_cast<std::size_t>(position)] - offset);
                 if (count <= 0) continue; // the zeros that pad a shorter split file add nothing
                 const ShardSource source = sources(position);
-                readExactly(open.Get(source.path), input.data(), count, source.offset + offset);
+                readExactly(open.Get(source.path, false), input.data(), count, source.offset + offset);
                 code.Add(shard, input.data(), static_cast<std::size_t>(count), outputs.pointers());
             }
             for (std::size_t j = 0; j < n; ++j) {
@@ -295,11 +302,15 @@ RecoveryFilesCheck CheckRecoveryFiles(const SeriesNaming& naming, const Recovery
         std::string problem;
         if (!NameTaken(path)) {
             problem = quoted(path) + " is missing.";
+        } else if (isLink(path)) {
+            // A link could lead anywhere, to any file's bytes: never followed.
+            problem = quoted(path) + " is a link.";
         } else if (!regularFile(path)) {
             problem = quoted(path) + " is not a file.";
         } else {
             try {
-                const File file = File::OpenRead(path);
+                // Never through a link put in its place since it was looked at.
+                const File file = File::OpenRegularToRead(path);
                 const std::int64_t length = file.Length();
                 if (length != expected)
                     problem = quoted(path) + " has the wrong length (" + std::to_string(length) +
@@ -455,6 +466,7 @@ RebuildResult RebuildSplitFiles(const SeriesNaming& naming, const SeriesRecord& 
             std::string path;
             std::int64_t offset;
             std::int64_t length;
+            bool recoveryFile; // never read through a link
         };
         std::vector<Source> sources;
         for (const int shard : decoder.sources()) {
@@ -462,10 +474,10 @@ RebuildResult RebuildSplitFiles(const SeriesNaming& naming, const SeriesRecord& 
                 const std::int64_t position = layout.Member(group, shard);
                 const ShardSource source = sourceOf(position);
                 sources.push_back({source.path, source.offset,
-                                   series.fileLengths[static_cast<std::size_t>(position)]});
+                                   series.fileLengths[static_cast<std::size_t>(position)], false});
             } else {
                 sources.push_back({RecoveryFileName(naming.base(), shard - code.dataShards() + 1),
-                                   layout.StripeOffset(group), layout.shardSize});
+                                   layout.StripeOffset(group), layout.shardSize, true});
             }
         }
         std::vector<std::int64_t> lengths;
@@ -491,7 +503,7 @@ RebuildResult RebuildSplitFiles(const SeriesNaming& naming, const SeriesRecord& 
             for (std::size_t s = 0; s < sources.size(); ++s) {
                 const std::int64_t count = std::min(stripe, sources[s].length - offset);
                 if (count <= 0) continue;
-                readExactly(open.Get(sources[s].path), input.data(), count,
+                readExactly(open.Get(sources[s].path, sources[s].recoveryFile), input.data(), count,
                             sources[s].offset + offset);
                 decoder.Add(s, input.data(), static_cast<std::size_t>(count), outputs.pointers());
             }

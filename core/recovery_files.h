@@ -89,9 +89,10 @@ struct RecoveryFilesCheck {
     std::vector<std::string> problems; // why each one that is not usable is not, one sentence each
     int UsableCount() const;
 };
-// Reads each recovery file whole: usable when it is a regular file of the
-// layout's length with its recorded SHA-256. Never throws: a recovery file that
-// cannot be read is not usable, and its problem says why.
+// Reads each recovery file whole: usable when it is a regular file (never read
+// through a link: a link is not usable) of the layout's length with its recorded
+// SHA-256. Never throws: a recovery file that cannot be read is not usable, and
+// its problem says why.
 RecoveryFilesCheck CheckRecoveryFiles(const SeriesNaming& naming, const RecoveryRecord& record);
 
 // The positions of the split files of a complete series that are missing, are
@@ -146,8 +147,9 @@ struct RebuildResult {
 // Rebuilds the split files at `damaged` of the complete series `series`, named
 // `naming`, into temporary files tagged `tag`, from the other split files, read
 // where `sources` says (by default the split files themselves), and the recovery
-// files that `check` found usable. A split file read from its own name that is
-// missing or has another length than recorded is rebuilt too. Returns them all,
+// files that `check` found usable, never read through a link. A split file read
+// from its own name that is missing or has another length than recorded is
+// rebuilt too. Returns them all,
 // checked; or, with nothing left written, why they cannot all be rebuilt (more
 // damaged split files in a group than usable recovery files, or a rebuilt file
 // that fails its SHA-256 because a file it was rebuilt from is damaged too), or

@@ -39,14 +39,21 @@ public:
             step();
         } catch (const std::exception& e) {
             settleWaits();
-            waits.reset();
-            whole.reset();
-            source.reset();
-            joined.reset();
-            outputLock.reset();
-            lock.reset();
+            LetGo();
             EndAfterCopyFailure(host_, failureMessage_, e);
         }
+    }
+
+    // Lets go of everything, the locks last: call it before the run's ending
+    // message, which a window shows until the user dismisses it, so that no lock
+    // or temporary file of a run that has ended outlives it.
+    void LetGo() noexcept {
+        waits.reset();
+        whole.reset();
+        source.reset();
+        joined.reset();
+        outputLock.reset();
+        lock.reset();
     }
 
 private:

@@ -6,6 +6,7 @@
 #include "core/digest.h"
 #include "core/file_io.h"
 #include "core/series_guard.h"
+#include "core/split_planning.h"
 #include "core/target_checks.h"
 #include "core/text_helpers.h"
 
@@ -37,8 +38,8 @@ bool isRecordedFile(const std::string& path, const std::string& hash) {
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     try {
-        const File file = File::OpenRead(path);
-        return file.IsRegular() && DigestOfRange(file, 0, file.Length()) == hash;
+        const File file = File::OpenRegularToRead(path);
+        return DigestOfRange(file, 0, file.Length()) == hash;
     } catch (const FileError&) {
         return false;
     }
@@ -51,6 +52,20 @@ std::string listOfNames(const std::vector<std::string>& names) {
         text += "'" + names[i] + "'";
     }
     return text;
+}
+
+// Deletes the recovery file of an older split at `path` and notes it in
+// `removal`; false, with the failure noted, when it cannot.
+bool deleteStale(const std::string& path, StaleRecoveryRemoval& removal) {
+    try {
+        DeleteFile(path);
+    } catch (const FileError& e) {
+        removal.failure = "'" + EntryName(path) + "', a recovery file of an older split, could not be deleted (" +
+                          std::strerror(e.code()) + ").";
+        return false;
+    }
+    removal.deleted.push_back(EntryName(path));
+    return true;
 }
 
 } // namespace
@@ -76,15 +91,6 @@ ListedRecoveryFiles RecoveryFilesListedIn(const std::string& text, const std::st
     return listed;
 }
 
-ListedRecoveryFiles RecoveryFilesListedNow(const std::string& partBaseName) {
-    try {
-        return RecoveryFilesListedIn(
-            ReadSmallFile(ChecksumFileName(partBaseName), kMaxChecksumFileBytes), partBaseName);
-    } catch (const FileError&) {
-        return {}; // no checksum file to read: it lists nothing that could be deleted
-    }
-}
-
 StaleRecoveryRemoval RemoveStaleRecoveryFiles(const SeriesNaming& naming,
                                               const ListedRecoveryFiles& listed, int keep,
                                               const std::string& spare) {
@@ -94,15 +100,23 @@ StaleRecoveryRemoval RemoveStaleRecoveryFiles(const SeriesNaming& naming,
         if (number <= keep) continue;
         const std::string path = RecoveryFileName(naming.base(), number);
         if ((spared && IdentityOf(path) == spared) || !isRecordedFile(path, hash)) continue;
-        try {
-            DeleteFile(path);
-        } catch (const FileError& e) {
-            removal.failure = "'" + EntryName(path) +
-                              "', a recovery file of an older split, could not be deleted (" +
-                              std::strerror(e.code()) + ").";
-            break;
-        }
-        removal.deleted.push_back(EntryName(path));
+        if (!deleteStale(path, removal)) break;
+    }
+    return removal;
+}
+
+StaleRecoveryRemoval RemoveRecoveryFilesAbove(const SeriesNaming& naming, int keep, const std::string& spare) {
+    StaleRecoveryRemoval removal;
+    const auto spared = spare.empty() ? std::nullopt : IdentityOf(spare);
+    for (int number = std::max(keep, 0) + 1; number <= kMaxRecoveryFiles; ++number) {
+        const std::string path = RecoveryFileName(naming.base(), number);
+        struct stat st;
+        // A link, a folder or a FIFO of the name is not one this program wrote, nor
+        // a file with another name: it may be all that holds another file's bytes.
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
+            (spared && IdentityOf(path) == spared))
+            continue;
+        if (!deleteStale(path, removal)) break;
     }
     return removal;
 }
@@ -133,39 +147,27 @@ std::optional<std::string> RecoverySpaceRefusal(const SplitPlan& plan, int count
                "recovery files would be " + SpaceValue(static_cast<double>(layout.RecoveryFileLength())) +
                ". Choose a folder on another file system.";
 
-    // As the split counts its own files: an older split file of the same name
-    // gives its space back as its new one comes, and copies that share the
-    // source's blocks take none. The recovery files are all new until the end.
-    std::int64_t freed = 0, largestPart = 0;
-    for (std::size_t i = 0; i < lengths.size(); ++i) {
-        freed += SoleLinkLength(SplitFileName(plan, static_cast<std::int64_t>(i)));
-        largestPart = std::max(largestPart, lengths[i]);
-    }
-    const auto source = IdentityOf(plan.SourcePath);
-    const bool shared = CopiesShareBlocks(facts->type) && source && source->device == facts->device;
-    const std::int64_t splitBytes =
-        shared ? 0 : std::max<std::int64_t>(0, static_cast<std::int64_t>(plan.SourceLength) -
-                                                   std::max<std::int64_t>(0, freed - largestPart));
-    constexpr std::int64_t kMargin = 1 << 20; // the split's own margin
-    const std::int64_t needed = splitBytes + layout.RecoveryFileLength() * count + kMargin;
-    if (needed <= facts->freeBytes) return std::nullopt;
-    return "The folder '" + folder + "' has " + SpaceValue(static_cast<double>(facts->freeBytes)) +
-           " free, but the split files and their recovery files need " +
-           SpaceValue(static_cast<double>(needed)) +
-           ". Free some space there, choose another folder or fewer recovery files.";
+    // The split's own files, and beside them the recovery files, all new until the
+    // end, and their lines in the checksum file.
+    WritePlan w = SplitWritePlan(plan);
+    w.recoveryFileLengths.assign(static_cast<std::size_t>(count), layout.RecoveryFileLength());
+    const RecoveryRecord record{layout, std::vector<std::string>(static_cast<std::size_t>(count), std::string(64, '0'))};
+    w.checksumFileBytes += static_cast<std::int64_t>(RecoveryRecordText(record, EntryName(plan.PartBaseName)).size());
+    return FileSystemRefusal(w, *facts);
 }
 
 std::optional<RecoveryRecord> AddRecoveryFiles(const SeriesNaming& naming,
                                                const SeriesRecord& record,
                                                const std::string& checksumPath, int count,
                                                const StopAsked& stop,
-                                               const RecoveryProgress& progress) {
+                                               const RecoveryProgress& progress,
+                                               const ShardSources& sources) {
     const auto layout = PlanRecovery(record.fileLengths, count);
     if (const auto* why = std::get_if<std::string>(&layout))
         throw std::invalid_argument(*why); // the callers plan only complete series, with 1 to 16
     const std::string tag = SeriesTag(naming.base());
     auto written = WriteRecoveryFiles(naming, std::get<RecoveryLayout>(layout), record.fileLengths,
-                                      SplitFileSources(naming), tag, stop, progress);
+                                      sources ? sources : SplitFileSources(naming), tag, stop, progress);
     if (!written) return std::nullopt;
     ReplaceFileWithText(checksumPath,
                         ChecksumFileText(record) + RecoveryRecordText(*written, record.sourceName),

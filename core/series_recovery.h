@@ -3,7 +3,7 @@
 
 // Giving a complete series its recovery files: writing them, recording them in
 // the series' checksum file, and removing the recovery files of an older series
-// of the same name that the new record no longer lists. A split does the same
+// of the same name that the new record does not list. A split does the same
 // within its run (RunSplit).
 #pragma once
 
@@ -26,9 +26,6 @@ namespace kestrova {
 // still tells which files it wrote.
 using ListedRecoveryFiles = std::map<int, std::string>;
 ListedRecoveryFiles RecoveryFilesListedIn(const std::string& text, const std::string& partBaseName);
-// The same from the series' checksum file as it is now: nothing when it is
-// missing, cannot be read or is too large.
-ListedRecoveryFiles RecoveryFilesListedNow(const std::string& partBaseName);
 
 struct StaleRecoveryRemoval {
     std::vector<std::string> deleted; // the names deleted, within their folder
@@ -38,9 +35,20 @@ struct StaleRecoveryRemoval {
 // checksum file that was replaced said), each only while it is still a regular
 // file with its listed SHA-256 and is not the file at `spare` (a split's source):
 // a file this program did not write is never deleted. Stops at the first that
-// cannot be deleted. Call it while holding the series' lock.
+// cannot be deleted. Call it while holding the series' lock. A join with delete
+// removes the series' recovery files so.
 StaleRecoveryRemoval RemoveStaleRecoveryFiles(const SeriesNaming& naming,
                                               const ListedRecoveryFiles& listed, int keep,
+                                              const std::string& spare = "");
+
+// Deletes every recovery file of the series numbered above `keep`, listed or not:
+// each file named exactly NAME.recoveryK, K from keep + 1 to kMaxRecoveryFiles,
+// that is a regular file with no other name and is not the file at `spare` (a
+// split's source). A link, a folder, anything else of such a name stays. A
+// split or repair that writes new recovery files calls it, so that those an
+// earlier run left unlisted (killed, or its record replaced) go too. Stops at
+// the first that cannot be deleted. Call it while holding the series' lock.
+StaleRecoveryRemoval RemoveRecoveryFilesAbove(const SeriesNaming& naming, int keep,
                                               const std::string& spare = "");
 
 // " The recovery files 'a' and 'b' of an older split were deleted." and the
@@ -48,19 +56,22 @@ StaleRecoveryRemoval RemoveStaleRecoveryFiles(const SeriesNaming& naming,
 std::string StaleRecoveryNote(const StaleRecoveryRemoval& removal);
 
 // Writes `count` recovery files for the complete series `record` (read from its
-// checksum file at `checksumPath`), then replaces that file by one that records
-// them (a temporary file renamed over it). Returns the record, or nothing when
-// `stop` asked to stop (the checksum file is then unchanged). Throws FileError.
-// The caller holds the series' lock; `count` is within 1 to kMaxRecoveryFiles.
+// checksum file at `checksumPath`), reading its split files where `sources`
+// says (by default the split files themselves), then replaces that file by one
+// that records them (a temporary file renamed over it). Returns the record, or
+// nothing when `stop` asked to stop (the checksum file is then unchanged).
+// Throws FileError. The caller holds the series' lock; `count` is within 1 to
+// kMaxRecoveryFiles.
 std::optional<RecoveryRecord> AddRecoveryFiles(const SeriesNaming& naming,
                                                const SeriesRecord& record,
                                                const std::string& checksumPath, int count,
                                                const StopAsked& stop = {},
-                                               const RecoveryProgress& progress = {});
+                                               const RecoveryProgress& progress = {},
+                                               const ShardSources& sources = {});
 
 // Why the folder of the planned split cannot take `count` recovery files beside
-// its split files: too little free space for both (with the margin the split
-// keeps), recovery files larger than its file system holds, or a layout that
+// its split files: too little free space for both (with what FileSystemRefusal
+// keeps spare), recovery files larger than its file system holds, or a layout that
 // cannot be had; nothing when it can, or when the system will not tell.
 std::optional<std::string> RecoverySpaceRefusal(const SplitPlan& plan, int count);
 

@@ -6,6 +6,7 @@
 #include "core/check_file.h"
 #include "core/digest.h"
 #include "core/file_io.h"
+#include "core/held_split_files.h"
 #include "core/recovery_record.h"
 #include "core/series_checksums.h"
 #include "core/series_guard.h"
@@ -19,7 +20,7 @@
 namespace kestrova {
 
 bool SeriesVerification::Intact() const {
-    const auto ok = [](const VerifiedFile& f) { return f.state == VerifyState::Ok; };
+    const auto ok = [](const VerifiedFile& f) { return f.state == VerifyState::Ok || f.state == VerifyState::Held; };
     return !problem && !incomplete && !files.empty() && std::all_of(files.begin(), files.end(), ok) &&
            std::all_of(recoveryFiles.begin(), recoveryFiles.end(), ok);
 }
@@ -37,11 +38,22 @@ std::optional<VerifyState> notReadable(const std::string& path, std::string& det
     return VerifyState::Unreadable;
 }
 
+// The same for a file that is never read through a link: a link is Link.
+std::optional<VerifyState> notReadableOrLink(const std::string& path, std::string& detail) {
+    std::error_code error;
+    if (std::filesystem::symlink_status(path, error).type() == std::filesystem::file_type::symlink)
+        return VerifyState::Link;
+    return notReadable(path, detail);
+}
+
 File openRegular(const std::string& path) {
     File file = File::OpenRead(path);
     if (!file.IsRegular()) throw FileError("read", path, EINVAL); // replaced since it was looked at
     return file;
 }
+
+// Whether a file is read through a link it may be.
+enum class Links { Followed, Refused };
 
 bool matchesAll(const std::vector<std::string>& hashes, const std::string& actual) {
     return std::all_of(hashes.begin(), hashes.end(), [&](const std::string& h) { return h == actual; });
@@ -50,15 +62,17 @@ bool matchesAll(const std::vector<std::string>& hashes, const std::string& actua
 // Checks the file at `path` against `hashes` (all must match), and first its length
 // against `listedLength` when that is known.
 VerifiedFile checkFile(const std::string& path, std::optional<std::int64_t> listedLength,
-                       const std::vector<std::string>& hashes, Digest::Kind kind) {
+                       const std::vector<std::string>& hashes, Digest::Kind kind,
+                       Links links = Links::Followed) {
     VerifiedFile result;
     result.name = EntryName(path);
-    if (const auto state = notReadable(path, result.detail)) {
+    const bool followed = links == Links::Followed;
+    if (const auto state = followed ? notReadable(path, result.detail) : notReadableOrLink(path, result.detail)) {
         result.state = *state;
         return result;
     }
     try {
-        const File file = openRegular(path);
+        const File file = followed ? openRegular(path) : File::OpenRegularToRead(path);
         result.length = file.Length();
         if (listedLength && result.length != *listedLength) {
             result.state = VerifyState::WrongLength;
@@ -179,8 +193,8 @@ void checkRecovery(const std::string& path, const SeriesNaming& naming, const Se
     int usable = 0;
     for (std::size_t j = 0; j < recovery->fileHashes.size(); ++j) {
         const std::string name = RecoveryFileName(naming.base(), static_cast<int>(j) + 1);
-        out.recoveryFiles.push_back(
-            checkFile(name, layout.RecoveryFileLength(), {recovery->fileHashes[j]}, Digest::Kind::Sha256));
+        out.recoveryFiles.push_back(checkFile(name, layout.RecoveryFileLength(), {recovery->fileHashes[j]},
+                                              Digest::Kind::Sha256, Links::Refused));
         if (out.recoveryFiles.back().state == VerifyState::Ok) ++usable;
         // Its line is read here, not one of another file.
         const std::string listedAs = ": " + RecoveryFileName(checks.record->sourceName, static_cast<int>(j) + 1);
@@ -191,7 +205,10 @@ void checkRecovery(const std::string& path, const SeriesNaming& naming, const Se
     std::vector<std::int64_t> damaged;
     std::map<std::int64_t, std::int64_t> damagedByGroup;
     for (const VerifiedFile& file : out.files) {
-        if (file.state == VerifyState::Ok || file.state == VerifyState::NotListed) continue;
+        // A held split file's bytes are in NAME.partial, whole: the recovery
+        // files need not rebuild it, and a rebuild reads it from there.
+        if (file.state == VerifyState::Ok || file.state == VerifyState::NotListed || file.state == VerifyState::Held)
+            continue;
         const auto position = naming.PositionOf(file.name);
         if (!position || *position >= layout.splitFiles) continue; // the whole file
         damaged.push_back(*position);
@@ -206,6 +223,21 @@ void checkRecovery(const std::string& path, const SeriesNaming& naming, const Se
         verdict.rebuildable = verdict.damagedInGroup <= usable;
         out.rebuilds.push_back(verdict);
     }
+}
+
+// Marks the first split files that are missing but held whole in the unfinished
+// joined file NAME.partial as Held, and says where they are.
+void findHeld(const SeriesNaming& naming, const SeriesChecksums& checks, Digest::Kind kind, SeriesVerification& out) {
+    // Only a missing first split file can have gone into NAME.partial: most
+    // series are not looked at further.
+    if (out.files.empty() || out.files.front().state != VerifyState::Missing) return;
+    const HeldSplitFiles held = FindHeldSplitFiles(naming, checks, kind);
+    for (std::int64_t i = 0; i < held.count; ++i) {
+        VerifiedFile& file = out.files[static_cast<std::size_t>(i)];
+        file.state = VerifyState::Held;
+        file.detail = EntryName(held.path);
+    }
+    if (held.count > 0) out.held = HeldSplitFilesNote(naming, held);
 }
 
 std::string checkFileNames(const std::string& base) {
@@ -266,9 +298,10 @@ SeriesVerification VerifySeries(const std::string& path) {
         out.incomplete = IncompleteSplitMessage(*record, *naming);
         return out;
     }
-    if (record || !check.checks.fileHashes.empty())
+    if (record || !check.checks.fileHashes.empty()) {
         checkListed(*naming, check, file->kind, out.files);
-    else
+        if (record) findHeld(*naming, check.checks, file->kind, out);
+    } else
         out.files.push_back(checkJoined(*naming, check, file->kind));
 
     const std::string& wholePath = naming->base();

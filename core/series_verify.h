@@ -19,6 +19,8 @@ enum class VerifyState {
     WrongLength, // its length differs from the listed one; not hashed
     Unreadable,  // it could not be read (detail says why), or is not a regular file
     NotListed,   // a split file that exists, between listed ones or after them, without a line
+    Held,        // a split file gone from the folder, held whole in NAME.partial (detail names it)
+    Link,        // a recovery file that is a link: never followed, never used
 };
 
 struct VerifiedFile {
@@ -29,7 +31,7 @@ struct VerifiedFile {
     VerifyState state = VerifyState::Ok;
     std::int64_t length = -1;       // for WrongLength: its length
     std::int64_t listedLength = -1; // for WrongLength: the check file's
-    std::string detail;             // for Unreadable: the system's reason
+    std::string detail;             // for Unreadable: the system's reason; for Held: where
 };
 
 // Whether the recovery files can rebuild a damaged or missing split file.
@@ -61,16 +63,23 @@ struct SeriesVerification {
     // lines are then among notChecked.
     std::optional<std::string> recoveryProblem;
 
+    // When split files are Held: "Split files 'a' to 'b' are held in 'P'; run the
+    // same join again to go on."
+    std::optional<std::string> held;
+
     // True when at least one file was checked and every one, recovery files
-    // included, is intact.
+    // included, is intact or held whole in NAME.partial.
     bool Intact() const;
 };
 
 // Checks the series named by `path`: by its check file (NAME.sha256, NAME.md5 or
 // NAME.crc) or by one of its split files (NAME.0003, NAME.001), from which the
 // series and its check file are found as a join finds them. Opens only the split
-// files of the series, its recovery files and the whole file NAME beside them,
-// never a name read from the check file. Never throws for the files' sake: every problem is in the result.
+// files of the series, its recovery files (never through a link), and the whole
+// file NAME and the unfinished joined file NAME.partial beside them, never a name
+// read from the check file. The first split files, when gone, are looked for in
+// NAME.partial, where a join with delete moved them, by the lengths and digests
+// of a split's record. Never throws for the files' sake: every problem is in the result.
 SeriesVerification VerifySeries(const std::string& path);
 
 } // namespace kestrova

@@ -3,9 +3,9 @@
 
 #include "core/split_planning.h"
 
+#include "core/disk_waits.h"
 #include "core/file_io.h"
 #include "core/series_checksums.h"
-#include "core/target_checks.h"
 #include "core/text_helpers.h"
 
 #include <algorithm>
@@ -90,21 +90,51 @@ std::optional<std::string> foreignChecksumFile(const SplitPlan& p) {
            "Move or rename it, then split again.";
 }
 
-// What the split will write into its folder, for the checks of that folder.
-WritePlan writePlan(const SplitPlan& p) {
-    WritePlan w;
-    w.folder = FolderOf(p.PartBaseName);
-    w.longestName = ChecksumFileName(EntryName(p.PartBaseName));
-    const auto count = static_cast<std::int64_t>(p.PartCount);
-    for (std::int64_t i = 0; i < count; ++i) {
-        w.largestFile = std::max(w.largestFile, PartLength(p, i));
-        // An older split file of the same name goes as its new one comes, one at a time.
-        w.bytesFreed += SoleLinkLength(SplitFileName(p, i));
+// The most bytes the older split files of the plan's names hold at one time while
+// their new ones wait under temporary names for the disk: at most three groups of
+// waits (GroupedDiskWaits) and the file being copied. A group is handed over once
+// it holds enough bytes or files, or has waited long enough, which only makes it
+// shorter: the longest run of such groups from any file bounds them all.
+std::int64_t olderBytesHeld(const std::vector<std::int64_t>& lengths,
+                            const std::vector<std::int64_t>& older) {
+    const DiskWaitGrouping grouping = DiskWaitGroupingNow();
+    const std::size_t n = lengths.size();
+    // groupEnd[a]: one past the last file of a group whose first file is a.
+    std::vector<std::size_t> groupEnd(n);
+    std::int64_t bytes = 0;
+    for (std::size_t a = 0, end = 0; a < n; ++a) {
+        for (; end < n && (end == a || (bytes < grouping.bytes && end - a < grouping.items)); ++end)
+            bytes += lengths[end];
+        groupEnd[a] = end;
+        bytes -= lengths[a];
     }
-    w.bytesWritten = RoundHalfEven(p.SourceLength);
-    w.bytesFreed = std::max<std::int64_t>(0, w.bytesFreed - w.largestFile);
-    if (const auto source = IdentityOf(p.SourcePath)) w.sourceDevice = source->device;
-    return w;
+    std::vector<std::int64_t> olderBefore(n + 1, 0); // the older bytes of files 0 to i - 1
+    for (std::size_t i = 0; i < n; ++i)
+        olderBefore[i + 1] = olderBefore[i] + older[i];
+    std::int64_t held = 0;
+    for (std::size_t a = 0; a < n; ++a) {
+        std::size_t end = a;
+        for (int group = 0; group < 3 && end < n; ++group)
+            end = groupEnd[end];
+        end = std::min(n, end + 1); // and the file being copied
+        held = std::max(held, olderBefore[end] - olderBefore[a]);
+    }
+    return held;
+}
+
+// The length of the complete checksum file the split writes at the end.
+std::int64_t checksumFileLength(const SplitPlan& p, const std::vector<std::int64_t>& lengths) {
+    SeriesRecord record;
+    record.sourceName = EntryName(p.PartBaseName);
+    record.numbering = p.PartNumbering;
+    record.firstIndex = PlannedNaming(p).first();
+    record.sourceLength = RoundHalfEven(p.SourceLength);
+    record.fileLengths = lengths;
+    record.complete = true;
+    const std::string hash(64, '0'); // a SHA-256 in hex
+    record.fileHashes.assign(lengths.size(), hash);
+    record.sourceHash = hash;
+    return static_cast<std::int64_t>(ChecksumFileText(record).size());
 }
 
 PlanOutcome refused(std::string message) { return PlanOutcome{std::move(message), {}, {}}; }
@@ -165,7 +195,7 @@ PlanOutcome plan(const SplitInputs& in, SplitPlan& p) {
     p.PartNumbering = in.PartNumbering;
     if (const auto clash = splitFileThatIsSource(p, in.SourcePath)) return refused(*clash);
     if (const auto clash = foreignChecksumFile(p)) return refused(*clash);
-    if (const auto why = FolderRefusal(writePlan(p))) return refused(*why);
+    if (const auto why = FolderRefusal(SplitWritePlan(p))) return refused(*why);
 
     return PlanOutcome{"", {
         fGetFileNameFromPath(in.SourcePath),
@@ -181,6 +211,25 @@ PlanOutcome plan(const SplitInputs& in, SplitPlan& p) {
 }
 
 } // namespace
+
+WritePlan SplitWritePlan(const SplitPlan& p) {
+    WritePlan w;
+    w.folder = FolderOf(p.PartBaseName);
+    w.longestName = ChecksumFileName(EntryName(p.PartBaseName));
+    const auto count = static_cast<std::int64_t>(p.PartCount);
+    std::vector<std::int64_t> older;
+    for (std::int64_t i = 0; i < count; ++i) {
+        w.fileLengths.push_back(PartLength(p, i));
+        w.largestFile = std::max(w.largestFile, w.fileLengths.back());
+        older.push_back(SoleLinkLength(SplitFileName(p, i)));
+        w.bytesFreed += older.back();
+    }
+    w.bytesWritten = RoundHalfEven(p.SourceLength);
+    w.bytesFreed -= olderBytesHeld(w.fileLengths, older);
+    w.checksumFileBytes = checksumFileLength(p, w.fileLengths);
+    if (const auto source = IdentityOf(p.SourcePath)) w.sourceDevice = source->device;
+    return w;
+}
 
 PlanOutcome PlanSplit(const SplitInputs& inputs, SplitPlan& plan) {
     SplitPlan candidate;

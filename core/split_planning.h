@@ -7,6 +7,7 @@
 
 #include "core/series_naming.h"
 #include "core/split_run.h"
+#include "core/target_checks.h"
 
 #include <array>
 #include <string>
@@ -51,5 +52,11 @@ inline constexpr double kMaxSplitFiles = static_cast<double>(kMaxSeriesFiles);
 // be taken apart gives the general message and its Reason; any other exception
 // (std::bad_alloc, say) is not a planning answer and passes to the caller.
 PlanOutcome PlanSplit(const SplitInputs& inputs, SplitPlan& plan);
+
+// What the planned split writes into its folder, for the checks of that folder:
+// its split files, the checksum file that lists them, and what the older split
+// files of their names give back meanwhile (they go as their new ones take their
+// names, a group at a time once on the disk).
+WritePlan SplitWritePlan(const SplitPlan& plan);
 
 } // namespace kestrova

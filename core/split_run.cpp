@@ -78,10 +78,6 @@ public:
         guard_.Run([&] { guard_.lock.emplace(plan_.PartBaseName); });
         if (!guard_.lock->held()) return guard_.lock->Refusal(SeriesInUseMessage(plan_.PartBaseName));
         RemoveLeftoverTemporaries(plan_.PartBaseName);
-        // What the checksum file that the split replaces lists, before it is
-        // replaced: of the recovery files of an older series, only those it
-        // listed are deleted.
-        listedBefore_ = RecoveryFilesListedNow(plan_.PartBaseName);
         return std::nullopt;
     }
 
@@ -201,16 +197,21 @@ public:
         return why;
     }
 
-    // Deletes the recovery files of an older series of the name that the
-    // replaced checksum file listed beyond those the split wrote; what it did.
+    // Deletes the recovery files of an older series of the name beyond those the
+    // split wrote, whether the replaced checksum file listed them or not: a
+    // split killed after it replaced that file leaves them listed nowhere. What
+    // it did.
     StaleRecoveryRemoval removeStaleRecoveryFiles() const {
-        return RemoveStaleRecoveryFiles(PlannedNaming(plan_), listedBefore_,
+        return RemoveRecoveryFilesAbove(PlannedNaming(plan_),
                                         recovery_ == Recovery::Written ? recoveryFiles_ : 0,
                                         plan_.SourcePath);
     }
 
     Recovery recovery() const { return recovery_; }
     const std::string& recoveryFailure() const { return recoveryFailure_; }
+
+    // Before the run's ending message: see RunGuard::LetGo.
+    void letGo() noexcept { guard_.LetGo(); }
 
     // After a complete split: deletes the split files of an older, longer series of
     // the same name, which would follow the new ones in `cat NAME.*` or in a join
@@ -311,7 +312,6 @@ private:
     const std::string tag_;
     std::optional<SourceWatch> watch_;
     bool stopped_ = false;
-    ListedRecoveryFiles listedBefore_;
     std::optional<PendingRecoveryFiles> pendingRecovery_; // computed, not yet named
     Recovery recovery_ = Recovery::None;
     std::string recoveryFailure_;
@@ -355,6 +355,7 @@ RunResult RunSplit(const SplitPlan& plan, std::int32_t bufferSize, RunHost& host
     }
     SplitRun run(plan, bufferSize, recoveryFiles, host);
     if (const auto why = run.lock()) {
+        run.letGo();
         host.ShowMessage(*why);
         host.CloseWindow();
         return RunResult::Refused;
@@ -374,12 +375,14 @@ RunResult RunSplit(const SplitPlan& plan, std::int32_t bufferSize, RunHost& host
     else run.settle();
     if (failure) {
         // The checksum file still says the split did not complete: no join takes it.
+        run.letGo();
         host.ShowMessage(*failure);
         host.CloseWindow();
         return RunResult::Failed;
     }
 
     if (stopped) {
+        run.letGo();
         host.ClearInputs();
         host.ShowMessage(kSplitStoppedMessage);
         host.CloseWindow();
@@ -407,6 +410,7 @@ RunResult RunSplit(const SplitPlan& plan, std::int32_t bufferSize, RunHost& host
         result = RunResult::Failed;
         break;
     }
+    run.letGo();
     host.ClearInputs();
     host.ShowMessage(message);
     host.CloseWindow();

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kestrova {
 
@@ -18,9 +19,13 @@ struct FileSystemFacts {
     std::uint64_t device = 0;    // the device the folder is on
     std::int64_t freeBytes = 0;  // what this user may still write
     std::int64_t longestName = 255;
+    std::int64_t blockSize = 4096; // the unit a file takes room in
 };
 
-// The facts of the folder, or nothing when the system will not tell.
+// The facts of the folder, or nothing when the system will not tell. A file system
+// that counts no blocks (ramfs) has no limit to tell: its free bytes are the largest
+// number. For root on ext4 the free bytes leave out the clusters it keeps back from
+// root too.
 std::optional<FileSystemFacts> FactsOfFolder(const std::string& folder);
 
 // The largest file a file system of this kind holds, or nothing for no limit that
@@ -40,10 +45,29 @@ struct WritePlan {
     std::int64_t bytesFreed = 0;      // what the files it replaces or deletes give back meanwhile
     std::uint64_t sourceDevice = 0;   // where the bytes come from
     bool joinedFile = false;          // a join's one file, not a split's series
+    // The length of each file, where it writes more than one; empty for one file
+    // of bytesWritten.
+    std::vector<std::int64_t> fileLengths;
+    // The recovery files written beside a split's files, each new until the end;
+    // computed, so never sharing the source's blocks. Counted apart from the above.
+    std::vector<std::int64_t> recoveryFileLengths;
+    std::int64_t checksumFileBytes = 0; // the series' checksum file, written beside them
 };
 
-// Why the file system cannot take the plan, or nothing. Decided from the facts
-// alone, so that any kind of file system can be tried.
+// The room a plan takes in its folder: what its files hold at most at one time
+// (`files`), and what is kept spare beside that for what the file system adds:
+// the rest of each file's last block, the blocks that map a file's blocks, the
+// folder's room for the names, and the checksum file with the one that replaces
+// it at the end.
+struct SpaceNeed {
+    std::int64_t files = 0;
+    std::int64_t spare = 0;
+};
+SpaceNeed SpaceNeeded(const WritePlan& plan, const FileSystemFacts& facts);
+
+// Why the file system cannot take the plan, or nothing: a name too long, a file too
+// large, or less free space than SpaceNeeded, with both its parts in the message.
+// Decided from the facts alone, so that any kind of file system can be tried.
 std::optional<std::string> FileSystemRefusal(const WritePlan& plan, const FileSystemFacts& facts);
 
 // Why the plan cannot be written into its folder: one that is missing or cannot

@@ -81,10 +81,91 @@ TEST_F(FaultTest, SplitLargerThanTheFreeSpaceIsRefused) {
     SmallDisk disk(small, 1024 * 1024);
     if (!disk.active()) GTEST_SKIP() << "mounting a small disk needs root";
     EXPECT_EQ(cli({"split", source, "--count", "2", "--to", small}), 3);
-    EXPECT_TRUE(result.err.starts_with("kestrova-cli: The folder '" + small +
-                                       "' has 1024KB free, but the split files need 4MB."))
-        << result.err;
+    EXPECT_EQ(result.err, "kestrova-cli: The folder '" + small +
+                              "' has 1024KB free, but the split files need 3MB and 8KB is kept spare. Free some "
+                              "space there or choose another folder.\n");
     EXPECT_TRUE(listing(small).empty());
+}
+
+struct RoomRow {
+    const char* name;
+    std::size_t sourceBytes;
+    Args options;
+    bool copyFits;       // cp's copy of the source fits on the disk
+    const char* refusal; // the message after "has 2MB free, but "; "" when the split fits
+};
+
+class SplitRoomTest : public FaultTest, public ::testing::WithParamInterface<RoomRow> {};
+
+// On a disk of 2 MiB (tmpfs, pages of 4 KiB) a split fits where its files fit
+// with their checksum file beside them, and where they do not it is refused
+// before anything is written, naming what they need and what is kept spare: the
+// rest of each file's last page, and two pages for the checksum file and the one
+// that replaces it.
+TEST_P(SplitRoomTest, FitsWhatTheDiskHolds) {
+    const RoomRow& row = GetParam();
+    const std::string small = folder("small");
+    SmallDisk disk(small, 2 << 20);
+    if (!disk.active()) GTEST_SKIP() << "mounting a small disk needs root";
+    bytes = RandomBytes(row.sourceBytes, 5);
+    WriteFile(source, bytes);
+    // What cp makes of the same file on the same disk, taken away again.
+    EXPECT_EQ(RunProgram("/usr/bin/cp", {source, small}, dir.path()).status == 0, row.copyFits);
+    std::filesystem::remove(small + "src.bin");
+    ASSERT_TRUE(listing(small).empty());
+
+    Args args{"split", source, "--to", small, "--quiet"};
+    args.insert(args.end(), row.options.begin(), row.options.end());
+    if (*row.refusal) {
+        EXPECT_EQ(cli(args), 3);
+        EXPECT_EQ(result.err, "kestrova-cli: The folder '" + small + "' has 2MB free, but " + row.refusal + "\n");
+        EXPECT_TRUE(listing(small).empty());
+        return;
+    }
+    ASSERT_EQ(cli(args), 0) << result.err;
+    EXPECT_EQ(RunProgram("/usr/bin/sha256sum", {"--quiet", "-c", "src.bin.sha256"}, small).status, 0);
+    EXPECT_EQ(cli({"verify", small + "src.bin.sha256"}), 0) << result.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Disks, SplitRoomTest,
+    ::testing::Values(
+        RoomRow{"HalfTheDiskLeftOver", 1536 << 10, {"--count", "3"}, true, ""},
+        RoomRow{"AllButTheChecksumFilesPages", (2 << 20) - 8192, {"--count", "2"}, true, ""},
+        // Two files of 255.5 pages take 512, and the checksum file one more.
+        RoomRow{"HalfPagesRoundUp", (2 << 20) - 4096, {"--count", "2"}, true,
+                "the split files need 2MB and 12KB is kept spare. Free some space there or choose another "
+                "folder."},
+        RoomRow{"LargerThanTheDisk", 3 << 20, {"--count", "2"}, false,
+                "the split files need 3MB and 8KB is kept spare. Free some space there or choose another "
+                "folder."},
+        // 600000 bytes in 307200 and 292800 (71.48 pages), recovery files of 307200.
+        RoomRow{"RecoveryFilesThatFit", 600000, {"--size", "300K", "--recovery", "2"}, true, ""},
+        RoomRow{"RecoveryFilesThatDoNot", 600000, {"--size", "300K", "--recovery", "5"}, true,
+                "the split files and their recovery files need 2.04MB and 10.06KB is kept spare. Free some "
+                "space there, choose another folder or fewer recovery files."}),
+    RowName());
+
+// An older series of the same names keeps its room until the new split files
+// are on the disk under their names, a group at a time: a split that replaces it
+// needs room for both, and is refused, leaving the older series as it was.
+TEST_F(FaultTest, ReplacingASeriesNeedsRoomForTheNewOneBesideIt) {
+    const std::string small = folder("small");
+    SmallDisk disk(small, 2 << 20);
+    if (!disk.active()) GTEST_SKIP() << "mounting a small disk needs root";
+    bytes = RandomBytes(1200 << 10, 12);
+    WriteFile(source, bytes);
+    const Args args{"split", source, "--count", "2", "--to", small, "--quiet"};
+    ASSERT_EQ(cli(args), 0) << result.err;
+    const std::string checksums = ReadFile(small + "src.bin.sha256");
+    // 2 MiB less the split files and a page for their checksum file.
+    EXPECT_EQ(cli(args), 3);
+    EXPECT_EQ(result.err, "kestrova-cli: The folder '" + small +
+                              "' has 844KB free, but the split files need 1.17MB and 8KB is kept spare. Free some "
+                              "space there or choose another folder.\n");
+    EXPECT_EQ(listing(small), (std::set<std::string>{"src.bin.0000", "src.bin.0001", "src.bin.sha256"}));
+    EXPECT_EQ(ReadFile(small + "src.bin.0000") + ReadFile(small + "src.bin.0001"), bytes);
+    EXPECT_EQ(ReadFile(small + "src.bin.sha256"), checksums);
 }
 
 TEST_F(FaultTest, JoinLargerThanTheFreeSpaceIsRefused) {
@@ -347,6 +428,7 @@ TEST_P(JoinSpaceTest, DeletesCountOnlyOnTheirOwnFileSystem) {
 
 INSTANTIATE_TEST_SUITE_P(Disks, JoinSpaceTest,
                          ::testing::Values(SpaceRow{"SplitFilesElsewhereGiveNothingBack", false, true, 2560 << 10, 3},
+                                           SpaceRow{"SplitFilesElsewhereFitAsTheyAre", false, false, 3000 << 10, 0},
                                            SpaceRow{"SplitFilesOnTheDiskMakeRoom", true, true, 5 << 20, 0},
                                            SpaceRow{"SplitFilesKeptTakeTheirRoom", true, false, 5 << 20, 3}),
                          RowName());

@@ -288,3 +288,36 @@ TEST_F(JoinRepairTest, StoppedWhileRebuildingLeavesNothing) {
     EXPECT_EQ(host.messages.back(), "Join Stopped!");
     EXPECT_EQ(names(), before);
 }
+
+// A recovery file that is a link is not read through it, though it leads to its
+// very bytes: the join rebuilds from the others and names it, or refuses what
+// they cannot rebuild alone, naming it; the file behind the link stays as it was.
+TEST_F(JoinRepairTest, ALinkedRecoveryFileIsNotUsed) {
+    TempDir elsewhere;
+    const std::string outside = elsewhere.file("recovery1");
+    const auto linkFirst = [&] {
+        std::filesystem::rename(recoveryFile(1), outside);
+        std::filesystem::create_symlink(outside, recoveryFile(1));
+    };
+    makeSeries({3000, 3000, 3000, 1700}, 2);
+    linkFirst();
+    const std::string behind = ReadFile(outside);
+    damage(1, Damage::Missing);
+    RecordingHost host;
+    ASSERT_EQ(join(false, host).result, RunResult::Completed) << host.messages.back();
+    EXPECT_EQ(ReadFile(output), series.whole);
+    EXPECT_EQ(host.messages.back(), "Join Complete! Rebuilt from the recovery files: '" + part(1) +
+                                        "' (missing). 'movie.avi.recovery1' is a link. It was not used.");
+
+    std::filesystem::remove(output);
+    damage(2, Damage::Missing);
+    RecordingHost refused;
+    EXPECT_EQ(join(true, refused).result, RunResult::Refused);
+    EXPECT_EQ(refused.messages.back(),
+              "2 split files are missing or damaged ('movie.avi.0001' and 'movie.avi.0002'), and only 1 of the 2 "
+              "recovery files can be used, which rebuild at most 1. 'movie.avi.recovery1' is a link. Nothing was "
+              "joined.");
+    EXPECT_FALSE(Exists(output));
+    EXPECT_TRUE(Exists(part(0)));
+    EXPECT_EQ(ReadFile(outside), behind);
+}

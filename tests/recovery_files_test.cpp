@@ -423,6 +423,57 @@ TEST_F(RecoveryFilesTest, FifosAreNeverOpened) {
     expectWhole("after the FIFO was replaced");
 }
 
+// A recovery file that is a link is never read through it, though it leads to
+// the very bytes the record lists: it counts as unusable, and is named.
+TEST_F(RecoveryFilesTest, ALinkedRecoveryFileIsNeverUsed) {
+    makeSeries({3000, 3000, 1700}, 2);
+    TempDir elsewhere;
+    const std::string outside = elsewhere.file("recovery1");
+    std::filesystem::copy_file(recoveryFile(1), outside);
+    std::filesystem::remove(recoveryFile(1));
+    std::filesystem::create_symlink(outside, recoveryFile(1));
+
+    const auto check = CheckRecoveryFiles(naming, recovery);
+    EXPECT_EQ(check.usable, (std::vector<bool>{false, true}));
+    EXPECT_EQ(check.problems, std::vector<std::string>{"'movie.avi.recovery1' is a link."});
+
+    // One damaged split file is rebuilt from the other recovery file; two are not.
+    damage(0, Damage::Missing);
+    auto one = rebuild();
+    ASSERT_TRUE(one.files) << one.refusal;
+    one.files->PutInPlace(naming);
+    expectWhole("after one was rebuilt");
+    damage(0, Damage::Missing);
+    damage(2, Damage::Flipped);
+    const auto before = folder();
+    const auto two = rebuild();
+    EXPECT_FALSE(two.files);
+    EXPECT_EQ(two.refusal, "2 split files are missing or damaged ('movie.avi.0000' and 'movie.avi.0002'), and "
+                           "only 1 of the 2 recovery files can be used, which rebuild at most 1. "
+                           "'movie.avi.recovery1' is a link.");
+    EXPECT_EQ(folder(), before);
+}
+
+// A recovery file replaced by a link after it was checked is not read through
+// the link either: the rebuild fails on it rather than read another file.
+TEST_F(RecoveryFilesTest, ARecoveryFileLinkedAfterItsCheckIsNotFollowed) {
+    makeSeries({3000, 3000, 1700}, 1);
+    const auto check = CheckRecoveryFiles(naming, recovery);
+    ASSERT_EQ(check.UsableCount(), 1);
+    TempDir elsewhere;
+    const std::string outside = elsewhere.file("recovery1");
+    std::filesystem::rename(recoveryFile(1), outside);
+    std::filesystem::create_symlink(outside, recoveryFile(1));
+    damage(1, Damage::Missing);
+    try {
+        RebuildSplitFiles(naming, record, recovery, check, {1}, tag);
+        ADD_FAILURE() << "the recovery file was read through a link";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.code(), ELOOP) << e.what();
+    }
+    EXPECT_FALSE(Exists(part(1)));
+}
+
 // Every temporary file being written is published where the signal handler finds
 // it: the ones of the recovery files in slots of their own, beside the copy's.
 TEST(PublishedTemporaries, AreAllDeletedOnTheWayOut) {

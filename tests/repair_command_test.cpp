@@ -7,10 +7,13 @@
 // beyond the recovery files refused with nothing changed.
 #include "core/digest.h"
 #include "core/file_io.h"
+#include "core/join_run.h"
 #include "core/recovery_record.h"
 #include "core/series_checksums.h"
 #include "core/series_guard.h"
 #include "tests/support/cli_runner.h"
+#include "tests/support/recording_host.h"
+#include "tests/support/row_name.h"
 #include "tests/support/sha256_text.h"
 #include "tests/support/temp_dir.h"
 
@@ -126,14 +129,19 @@ TEST_F(RepairCommandTest, TheJoinRebuildsWhatIsMissingOrDamaged) {
     EXPECT_EQ(ReadFile(part(3)), damaged);
 }
 
+// The split file is rebuilt from the intact recovery file, but the series is not
+// whole while the damaged one is not written again.
 TEST_F(RepairCommandTest, ADamagedRecoveryFileIsNotUsedAndSaysSo) {
     makeSeries(2);
     flip(recovery(1));
     std::filesystem::remove(part(3));
-    EXPECT_EQ(cli({"repair", dir.file("movie.avi.sha256")}), 0) << result.err;
+    EXPECT_EQ(cli({"repair", dir.file("movie.avi.sha256")}), 1) << result.err;
     EXPECT_EQ(result.out, "movie.avi.0003: rebuilt\n");
     EXPECT_EQ(result.err, "kestrova-cli: 'movie.avi.recovery1' is damaged: it fails its SHA-256 "
-                          "check. It was not used.\n");
+                          "check. It was not used.\n"
+                          "kestrova-cli: " +
+                              dir.file("movie.avi.sha256") +
+                              ": Write the recovery files again with kestrova-cli repair --recovery 2.\n");
     EXPECT_EQ(ReadFile(part(3)), bytes.substr(3 * 71680, 71680));
 }
 
@@ -242,4 +250,121 @@ TEST_F(RepairCommandTest, ASeriesInUseIsLeftAlone) {
     EXPECT_EQ(cli({"repair", part(0)}), 3);
     EXPECT_EQ(result.err, "kestrova-cli: " + SeriesInUseMessage(dir.file("movie.avi")) + "\n");
     EXPECT_EQ(folder(), before);
+}
+
+struct RecoveryHarm {
+    const char* name;
+    void (*harm)(const std::string& recoveryFile, const std::string& elsewhere);
+    const char* verified; // verify's word for it
+    const char* problem;  // repair's sentence for it
+};
+
+class RecoveryFileHarmed : public RepairCommandTest, public ::testing::WithParamInterface<RecoveryHarm> {};
+
+// A recovery file that is damaged, missing or a link (even to its own bytes) is
+// named by verify and repair, which exits 1 and says how to write them again;
+// written again, the series is whole, and a link's file is left as it was.
+TEST_P(RecoveryFileHarmed, IsNamedUntilWrittenAgain) {
+    const RecoveryHarm& row = GetParam();
+    makeSeries(2);
+    TempDir elsewhere;
+    const std::string outside = elsewhere.file("recovery1");
+    row.harm(recovery(1), outside);
+    const std::string outsideBefore = Exists(outside) ? ReadFile(outside) : "";
+    const auto before = folder();
+
+    EXPECT_EQ(cli({"verify", part(0)}), 1);
+    EXPECT_NE(result.out.find(std::string("movie.avi.recovery1: ") + row.verified + "\n"), std::string::npos)
+        << result.out;
+    EXPECT_EQ(cli({"repair", part(0)}), 1);
+    EXPECT_EQ(result.out, "Every split file of 'movie.avi' is intact.\n");
+    EXPECT_EQ(result.err, std::string("kestrova-cli: ") + row.problem + "\nkestrova-cli: " + part(0) +
+                              ": Write the recovery files again with kestrova-cli repair --recovery 2.\n");
+    EXPECT_EQ(folder(), before);
+
+    ASSERT_EQ(cli({"repair", part(0), "--recovery", "2"}), 0) << result.err;
+    EXPECT_EQ(cli({"repair", part(0)}), 0) << result.err;
+    EXPECT_EQ(result.out, "Every split file of 'movie.avi' is intact: nothing to repair.\n");
+    EXPECT_EQ(cli({"verify", part(0)}), 0) << result.out;
+    EXPECT_FALSE(std::filesystem::is_symlink(recovery(1)));
+    EXPECT_EQ(Exists(outside) ? ReadFile(outside) : "", outsideBefore);
+}
+
+namespace {
+
+void flipped(const std::string& path, const std::string&) {
+    std::string b = ReadFile(path);
+    b[7] = static_cast<char>(b[7] ^ 1);
+    WriteFile(path, b);
+}
+void removed(const std::string& path, const std::string&) { std::filesystem::remove(path); }
+// Its own bytes, moved outside the folder, behind a link.
+void linked(const std::string& path, const std::string& elsewhere) {
+    std::filesystem::copy_file(path, elsewhere);
+    std::filesystem::remove(path);
+    std::filesystem::create_symlink(elsewhere, path);
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    Harms, RecoveryFileHarmed,
+    ::testing::Values(
+        RecoveryHarm{"Damaged", flipped, "FAILED", "'movie.avi.recovery1' is damaged: it fails its SHA-256 check."},
+        RecoveryHarm{"Missing", removed, "missing", "'movie.avi.recovery1' is missing."},
+        RecoveryHarm{"ALink", linked, "a link; it was not used", "'movie.avi.recovery1' is a link."}),
+    RowName());
+
+// A record that cannot be used leaves the series unprotected: repair says so
+// even with every split file intact, and how to give it new recovery files.
+TEST_F(RepairCommandTest, AnUnusableRecordIsNamedWithItsRemedy) {
+    makeSeries(3);
+    const std::string sums = dir.file("movie.avi.sha256");
+    std::string text = ReadFile(sums);
+    text.replace(text.find("# recovery groups: 1"), 20, "# recovery groups: 7");
+    WriteFile(sums, text);
+    EXPECT_EQ(cli({"repair", sums}), 1);
+    EXPECT_EQ(result.out, "Every split file of 'movie.avi' is intact.\n");
+    EXPECT_EQ(result.err, "kestrova-cli: The recovery files in 'movie.avi.sha256' can not be used: their "
+                          "groups do not match the series' 5 split files.\nkestrova-cli: " +
+                              sums + ": Write the recovery files again with kestrova-cli repair --recovery 3.\n");
+}
+
+// A join with delete stopped after it deleted the first split file, as it was to
+// copy the second, which it had rebuilt from the only recovery file: the first is
+// held in NAME.partial, and the second, still missing, is rebuilt by repair from
+// it. Verify says both, and the join then goes on to the source's bytes.
+TEST_F(RepairCommandTest, AJoinStoppedBeforeARebuiltSplitFileGoesOnAfterRepair) {
+    makeSeries(1);
+    std::filesystem::remove(part(1));
+    RecordingHost host;
+    host.stopAfterYields = 1; // once the first split file is joined
+    const std::string joined = dir.file("movie.avi");
+    ASSERT_EQ(RunJoin(part(0), joined, true, SpeedBufferSize("1x"), host).result, RunResult::Stopped)
+        << host.messages.back();
+    // What the stop left: the first split file only in NAME.partial.
+    ASSERT_FALSE(Exists(part(0)));
+    ASSERT_FALSE(Exists(part(1)));
+    ASSERT_EQ(ReadFile(joined + ".partial"), bytes.substr(0, 71680));
+    const std::string held = "Split file '" + part(0) + "' is held in '" + joined +
+                             ".partial'; run the same join again to go on.\n";
+
+    EXPECT_EQ(cli({"verify", part(2)}), 1);
+    EXPECT_EQ(result.out, "movie.avi.0000: held in 'movie.avi.partial'\nmovie.avi.0001: missing\n"
+                          "movie.avi.0002: OK\nmovie.avi.0003: OK\nmovie.avi.0004: OK\nmovie.avi.recovery1: OK\n"
+                          "movie.avi.0001: can be rebuilt from the recovery files by kestrova-cli repair\n" +
+                              held);
+
+    EXPECT_EQ(cli({"repair", part(2)}), 0) << result.err;
+    EXPECT_EQ(result.out, held + "movie.avi.0001: rebuilt\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_FALSE(Exists(part(0)));
+    EXPECT_EQ(ReadFile(part(1)), bytes.substr(71680, 71680));
+
+    EXPECT_EQ(cli({"verify", part(2)}), 0) << result.out;
+    EXPECT_EQ(cli({"repair", part(2)}), 0) << result.err;
+    EXPECT_EQ(result.out, held);
+
+    ASSERT_EQ(cli({"join", part(1), "--delete", "--quiet"}), 0) << result.err;
+    EXPECT_EQ(ReadFile(joined), bytes);
 }

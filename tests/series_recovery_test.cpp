@@ -1,9 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The Kestrova developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The recovery files of an older record on real files: deleted only when that
-// record listed them with the bytes they still have (split_run_recovery_test
-// has the recovery step of a split).
+// The recovery files of an older record on real files: deleted by the join
+// only when that record listed them with the bytes they still have, by a split
+// or repair whenever they are regular files of the series' recovery file names
+// above those it keeps (split_run_recovery_test has the recovery step of a split).
 #include "core/digest.h"
 #include "core/file_io.h"
 #include "core/recovery_record.h"
@@ -17,8 +18,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 using namespace kestrova;
@@ -94,6 +97,47 @@ TEST_F(SeriesRecoveryTest, OnlyListedUnchangedFilesAreDeleted) {
     const auto removed = RemoveStaleRecoveryFiles(naming, listed, 0);
     EXPECT_EQ(removed.deleted, std::vector<std::string>{"movie.avi.recovery1"});
     EXPECT_FALSE(Exists(recovery(1)));
+}
+
+// Every regular file named exactly as one of the series' recovery files above
+// those kept goes, listed or not; links (and what they lead to), folders, FIFOs,
+// files with another name too, the split's source and other names all stay.
+TEST_F(SeriesRecoveryTest, EveryRecoveryFileAboveThoseKeptGoesListedOrNot) {
+    TempDir elsewhere;
+    for (const int j : {1, 2, 3, 16})
+        WriteFile(recovery(j), "recovery file " + std::to_string(j));
+    const std::string behindLink = elsewhere.file("precious");
+    WriteFile(behindLink, "someone else's");
+    std::filesystem::create_symlink(behindLink, recovery(4));
+    std::filesystem::create_directory(recovery(5));
+    ASSERT_EQ(::mkfifo(recovery(6).c_str(), 0600), 0);
+    WriteFile(recovery(7), "also named elsewhere");
+    std::filesystem::create_hard_link(recovery(7), elsewhere.file("second name"));
+    WriteFile(recovery(8), "the split's source");
+    const std::set<std::string> others{"movie.avi.recovery17", "movie.avi.recovery02", "movie.avi.recovery3.bak",
+                                       "other.avi.recovery3", "movie.avi.recovery0"};
+    for (const std::string& name : others)
+        WriteFile(dir.file(name), name);
+
+    const auto removal = RemoveRecoveryFilesAbove(naming, 1, recovery(8));
+    EXPECT_EQ(removal.deleted,
+              (std::vector<std::string>{"movie.avi.recovery2", "movie.avi.recovery3", "movie.avi.recovery16"}));
+    EXPECT_EQ(removal.failure, "");
+    EXPECT_EQ(ReadFile(recovery(1)), "recovery file 1");
+    for (const int j : {2, 3, 16})
+        EXPECT_FALSE(Exists(recovery(j))) << j;
+    EXPECT_TRUE(std::filesystem::is_symlink(recovery(4)));
+    EXPECT_EQ(ReadFile(behindLink), "someone else's");
+    EXPECT_TRUE(std::filesystem::is_directory(recovery(5)));
+    EXPECT_TRUE(std::filesystem::is_fifo(recovery(6)));
+    EXPECT_EQ(ReadFile(recovery(7)), "also named elsewhere");
+    EXPECT_EQ(ReadFile(recovery(8)), "the split's source");
+    for (const std::string& name : others)
+        EXPECT_EQ(ReadFile(dir.file(name)), name);
+
+    // Keeping none, the first goes too, and nothing else of the above.
+    EXPECT_EQ(RemoveRecoveryFilesAbove(naming, 0).deleted,
+              (std::vector<std::string>{"movie.avi.recovery1", "movie.avi.recovery8"}));
 }
 
 TEST(RecoveryFilesListedIn, ReadsOnlyTheSeriesRecoveryLines) {

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fcntl.h>
 #include <filesystem>
@@ -32,7 +33,8 @@ namespace {
 // The files' names with their states, "name state" each, in the result's order;
 // the series' split files read as one are "name (N joined) state".
 std::vector<std::string> states(const SeriesVerification& result) {
-    static const char* const names[] = {"Ok", "Failed", "Missing", "WrongLength", "Unreadable", "NotListed"};
+    static const char* const names[] = {"Ok",         "Failed",    "Missing", "WrongLength",
+                                        "Unreadable", "NotListed", "Held",    "Link"};
     std::vector<std::string> out;
     for (const VerifiedFile& file : result.files)
         out.push_back(file.name + (file.joinedFiles ? " (" + std::to_string(file.joinedFiles) + " joined)" : "") +
@@ -563,3 +565,89 @@ TEST_F(SeriesVerifyTest, RecordOfTenThousandSplitFilesIsChecked) {
     EXPECT_EQ(VerifySeries(sums).problem,
               "The checksum file 'movie.avi.sha256' can not be used: line 5 does not describe the series.");
 }
+
+// What a join with delete, stopped or killed, leaves: its first split files gone
+// from the folder, and NAME.partial holding what it took in of them.
+struct HeldRow {
+    const char* name;
+    int gone; // the first split files deleted
+    std::string (*partial)(const std::vector<std::string>& parts); // its bytes; nullptr: none
+    bool linked; // NAME.partial is a link to a file with those bytes
+    std::vector<std::string> expected;
+    bool intact;
+    const char* note; // the held note, "P/" standing for the folder; nullptr: none
+};
+
+class VerifyHeldInPartial : public SeriesVerifyTest, public ::testing::WithParamInterface<HeldRow> {};
+
+// Split files gone into NAME.partial are counted as held there, whole, by the
+// lengths and digests of the record: only those gone, only while each matches,
+// never through a link; the series is intact when nothing else is amiss.
+TEST_P(VerifyHeldInPartial, CountsTheGoneSplitFilesItHolds) {
+    const HeldRow& row = GetParam();
+    makeSeries({3000, 3000, 1700});
+    std::filesystem::remove(whole); // joined into NAME.partial, not there
+    TempDir elsewhere;
+    if (row.partial) {
+        const std::string target = row.linked ? elsewhere.file("joined") : dir.file("movie.avi.partial");
+        WriteFile(target, row.partial(parts));
+        if (row.linked) std::filesystem::create_symlink(target, dir.file("movie.avi.partial"));
+    }
+    for (int i = 0; i < row.gone; ++i)
+        std::filesystem::remove(part(i));
+    const SeriesVerification result = VerifySeries(sums);
+    EXPECT_FALSE(result.problem.has_value()) << *result.problem;
+    EXPECT_EQ(states(result), row.expected);
+    EXPECT_EQ(result.Intact(), row.intact);
+    if (row.note) {
+        std::string note = row.note;
+        for (std::size_t at; (at = note.find("P/")) != std::string::npos;)
+            note.replace(at, 2, dir.path());
+        EXPECT_EQ(result.held, note);
+    } else {
+        EXPECT_FALSE(result.held.has_value()) << *result.held;
+    }
+    for (const VerifiedFile& file : result.files)
+        EXPECT_EQ(file.detail, file.state == VerifyState::Held ? "movie.avi.partial" : "") << file.name;
+}
+
+namespace {
+
+std::string firstOne(const std::vector<std::string>& parts) { return parts[0]; }
+std::string firstTwo(const std::vector<std::string>& parts) { return parts[0] + parts[1]; }
+std::string allThree(const std::vector<std::string>& parts) { return parts[0] + parts[1] + parts[2]; }
+// Killed while it copied the second split file.
+std::string firstAndPartOfSecond(const std::vector<std::string>& parts) { return parts[0] + parts[1].substr(0, 1000); }
+std::string firstDamaged(const std::vector<std::string>& parts) {
+    std::string bytes = parts[0] + parts[1];
+    bytes[10] = static_cast<char>(bytes[10] ^ 1);
+    return bytes;
+}
+
+const char* const kFirstHeld =
+    "Split file 'P/movie.avi.0000' is held in 'P/movie.avi.partial'; run the same join again to go on.";
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    States, VerifyHeldInPartial,
+    ::testing::Values(
+        HeldRow{"FirstHeld", 1, firstOne, false,
+                {"movie.avi.0000 Held", "movie.avi.0001 Ok", "movie.avi.0002 Ok"}, true, kFirstHeld},
+        HeldRow{"AllHeld", 3, allThree, false,
+                {"movie.avi.0000 Held", "movie.avi.0001 Held", "movie.avi.0002 Held"}, true,
+                "Split files 'P/movie.avi.0000' to 'P/movie.avi.0002' are held in 'P/movie.avi.partial'; run the "
+                "same join again to go on."},
+        HeldRow{"MoreCopiedThanGone", 1, firstTwo, false,
+                {"movie.avi.0000 Held", "movie.avi.0001 Ok", "movie.avi.0002 Ok"}, true, kFirstHeld},
+        HeldRow{"SecondOnlyBegun", 2, firstAndPartOfSecond, false,
+                {"movie.avi.0000 Held", "movie.avi.0001 Missing", "movie.avi.0002 Ok"}, false, kFirstHeld},
+        HeldRow{"PartialDamaged", 1, firstDamaged, false,
+                {"movie.avi.0000 Missing", "movie.avi.0001 Ok", "movie.avi.0002 Ok"}, false, nullptr},
+        HeldRow{"PartialALink", 1, firstOne, true,
+                {"movie.avi.0000 Missing", "movie.avi.0001 Ok", "movie.avi.0002 Ok"}, false, nullptr},
+        HeldRow{"NoPartial", 1, nullptr, false,
+                {"movie.avi.0000 Missing", "movie.avi.0001 Ok", "movie.avi.0002 Ok"}, false, nullptr},
+        HeldRow{"NothingGone", 0, firstOne, false,
+                {"movie.avi.0000 Ok", "movie.avi.0001 Ok", "movie.avi.0002 Ok"}, true, nullptr}),
+    RowName());

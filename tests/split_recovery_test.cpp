@@ -4,20 +4,22 @@
 // kestrova-cli split --recovery on real files: the recovery files written and
 // listed, verify's account of them and of what they can rebuild, repair and join
 // byte for byte from them, a recovery step that fails leaving a correct series
-// without them, and the recovery files of an older series deleted only when its
-// checksum file listed them.
+// without them, and the recovery files of an older series deleted, listed or not.
 #include "core/digest.h"
 #include "core/file_io.h"
 #include "tests/support/cli_runner.h"
 #include "tests/support/sha256_text.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wait_until.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
+#include <signal.h>
 #include <string>
 #include <vector>
 
@@ -304,21 +306,26 @@ TEST_F(SplitRecoveryTest, ASplitWithoutRoomForItsRecoveryFilesIsRefusedFirst) {
     EXPECT_EQ(ReadFile(out), bytes);
 }
 
-// The recovery files that a series no longer has are deleted when the checksum
-// file being replaced listed them with the bytes they still have; a file of that
-// name the program did not write, or that changed since, stays.
-TEST_F(SplitRecoveryTest, StaleRecoveryFilesAreDeletedOnlyWhenListed) {
+// The recovery files that a series no longer has are deleted, listed by the
+// checksum file being replaced or not, changed since or not: a regular file of
+// such a name is the series'. A link (and what it leads to) or a folder stays.
+TEST_F(SplitRecoveryTest, StaleRecoveryFilesAreDeletedListedOrNot) {
     ASSERT_EQ(split({"--recovery", "3"}), 0) << result.err;
-    WriteFile(recovery(4), "the user's own");
+    WriteFile(recovery(4), "left unlisted");
     flip(recovery(3)); // no longer what was listed
+    TempDir elsewhere;
+    WriteFile(elsewhere.file("precious"), "someone else's");
+    std::filesystem::create_symlink(elsewhere.file("precious"), recovery(5));
     ASSERT_EQ(split({"--recovery", "1"}), 0) << result.err;
     EXPECT_TRUE(result.out.ends_with("Split Complete! 1 recovery file written: 'movie.avi.recovery1'. The "
-                                     "recovery file 'movie.avi.recovery2' of an older split was deleted.\n"))
+                                     "recovery files 'movie.avi.recovery2', 'movie.avi.recovery3' and "
+                                     "'movie.avi.recovery4' of an older split were deleted.\n"))
         << result.out;
     EXPECT_TRUE(Exists(recovery(1)));
-    EXPECT_FALSE(Exists(recovery(2)));
-    EXPECT_TRUE(Exists(recovery(3)));
-    EXPECT_EQ(ReadFile(recovery(4)), "the user's own");
+    for (const int j : {2, 3, 4})
+        EXPECT_FALSE(Exists(recovery(j))) << j;
+    EXPECT_TRUE(std::filesystem::is_symlink(recovery(5)));
+    EXPECT_EQ(ReadFile(elsewhere.file("precious")), "someone else's");
 
     // Without --recovery the series has none: the one listed goes.
     ASSERT_EQ(split(), 0) << result.err;
@@ -326,26 +333,70 @@ TEST_F(SplitRecoveryTest, StaleRecoveryFilesAreDeletedOnlyWhenListed) {
         "Split Complete! The recovery file 'movie.avi.recovery1' of an older split was deleted.\n"))
         << result.out;
     EXPECT_FALSE(Exists(recovery(1)));
-    EXPECT_TRUE(Exists(recovery(3)));
 
-    // Recovery files that no checksum file listed stay whatever their names.
-    const std::string kept = ReadFile(recovery(3));
-    WriteFile(recovery(1), "not written by a split");
+    // A folder of such a name is no file of the series.
+    std::filesystem::create_directory(recovery(2));
     ASSERT_EQ(split(), 0) << result.err;
     EXPECT_TRUE(result.out.ends_with("Split Complete!\n")) << result.out;
-    EXPECT_EQ(ReadFile(recovery(1)), "not written by a split");
-    EXPECT_EQ(ReadFile(recovery(3)), kept);
+    EXPECT_TRUE(std::filesystem::is_directory(recovery(2)));
 }
 
-// repair --recovery with fewer recovery files deletes the listed higher ones alone.
-TEST_F(SplitRecoveryTest, RepairWithFewerRecoveryFilesDeletesOnlyListedOnes) {
+// A re-split killed after it replaced the checksum file by its own, which lists
+// no recovery file yet, leaves the older ones listed nowhere: the next split,
+// with fewer, deletes them all the same, and nothing of the killed run stays.
+TEST_F(SplitRecoveryTest, AKilledSplitLeavesNoRecoveryFileBehindTheNext) {
+    bytes = RandomBytes(2 << 20, 15);
+    WriteFile(source, bytes);
+    const auto splitInto = [&](const std::string& size, const std::string& recoveryFiles) {
+        return std::vector<std::string>{"split", source, "--size", size, "--quiet", "--recovery", recoveryFiles};
+    };
+    ASSERT_EQ(cli(splitInto("512K", "3")), 0) << result.err;
+    ASSERT_TRUE(contains(ReadFile(sums()), "movie.avi.recovery3"));
+    {
+        // 2048 split files: the run has far to go when it is killed.
+        RunningProgram killed(KESTROVA_CLI, splitInto("1K", "3"), work.path());
+        ASSERT_TRUE(WaitUntil([&] { return contains(ReadFile(sums()), "# complete: no\n"); }));
+        ASSERT_EQ(::kill(killed.pid(), SIGKILL), 0);
+        EXPECT_EQ(killed.Wait().status, -1);
+    }
+    // Killed part way: the older recovery files are there, listed nowhere.
+    ASSERT_TRUE(contains(ReadFile(sums()), "# complete: no\n")) << ReadFile(sums());
+    for (const int j : {1, 2, 3})
+        ASSERT_TRUE(Exists(recovery(j))) << j;
+
+    ASSERT_EQ(cli(splitInto("512K", "1")), 0) << result.err;
+    EXPECT_TRUE(contains(result.out, "Split Complete! 1 recovery file written: 'movie.avi.recovery1'.")) << result.out;
+    EXPECT_TRUE(result.out.ends_with(" The recovery files 'movie.avi.recovery2' and 'movie.avi.recovery3' of an "
+                                     "older split were deleted.\n"))
+        << result.out;
+    // Split files of the killed run after a gap would stay, as any older ones do.
+    std::set<std::string> left = ListFolder(dir.path());
+    std::erase_if(left, [](const std::string& name) {
+        const std::string index = name.substr(std::min(name.size(), std::size_t{10}));
+        return name.starts_with("movie.avi.") && index.size() == 4 &&
+               index.find_first_not_of("0123456789") == std::string::npos && index > "0003";
+    });
+    EXPECT_EQ(left, (std::set<std::string>{"movie.avi", "movie.avi.0000", "movie.avi.0001", "movie.avi.0002",
+                                           "movie.avi.0003", "movie.avi.recovery1", "movie.avi.sha256"}));
+    EXPECT_EQ(cli({"verify", sums()}), 0) << result.out;
+}
+
+// repair --recovery with fewer recovery files deletes every higher one, listed or
+// not, but not a link of such a name.
+TEST_F(SplitRecoveryTest, RepairWithFewerRecoveryFilesDeletesTheHigherOnes) {
     ASSERT_EQ(split({"--recovery", "2"}), 0) << result.err;
-    WriteFile(recovery(3), "the user's own");
+    WriteFile(recovery(3), "left unlisted");
+    TempDir elsewhere;
+    WriteFile(elsewhere.file("precious"), "someone else's");
+    std::filesystem::create_symlink(elsewhere.file("precious"), recovery(4));
     ASSERT_EQ(cli({"repair", sums(), "--recovery", "1"}), 0) << result.err;
     EXPECT_EQ(result.out, "movie.avi.recovery1: written\n"
-                          "movie.avi.recovery2: deleted, a recovery file of the older record\n");
+                          "movie.avi.recovery2: deleted, a recovery file of the older record\n"
+                          "movie.avi.recovery3: deleted, a recovery file of the older record\n");
     EXPECT_FALSE(Exists(recovery(2)));
-    EXPECT_EQ(ReadFile(recovery(3)), "the user's own");
+    EXPECT_FALSE(Exists(recovery(3)));
+    EXPECT_TRUE(std::filesystem::is_symlink(recovery(4)));
+    EXPECT_EQ(ReadFile(elsewhere.file("precious")), "someone else's");
     EXPECT_EQ(cli({"verify", sums()}), 0) << result.out;
     EXPECT_TRUE(result.out.ends_with("movie.avi: OK\nmovie.avi.recovery1: OK\n")) << result.out;
 }
