@@ -14,6 +14,8 @@
 #include <QMouseEvent>
 #include <QLabel>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QWindow>
 
@@ -49,6 +51,40 @@ QLineEdit* DialogWindow::NewField(const char* name, const Twips& place, QLabel* 
     QLineEdit* field = NewTextBox<ElidedField>(this, name, place, name, Verdana(8.25), kDialogBodyColour);
     MakeReadOnlyText(field, heading);
     return field;
+}
+
+void DialogWindow::FitText(QLabel* label) {
+    int grow = label->heightForWidth(label->width()) - label->height();
+    if (grow <= 0) return;
+    const QRect screenArea = screen()->availableGeometry();
+    if (height() + grow <= screenArea.height()) {
+        label->resize(label->width(), label->height() + grow);
+    } else {
+        // Taller than the screen: the dialog takes the screen's height and the text
+        // scrolls in its place, to be read whole all the same.
+        grow = screenArea.height() - height();
+        ScrollText(label, label->height() + grow);
+    }
+    for (HoverButton* button : buttons_)
+        for (ClickableLabel* part : {button->picture, button->highlight}) part->move(part->x(), part->y() + grow);
+    setFixedSize(width(), height() + grow);
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen()->availableGeometry()));
+}
+
+void DialogWindow::ScrollText(QLabel* label, int height) {
+    auto* area = new QScrollArea(this);
+    area->setObjectName(label->objectName() + "Scroll");
+    area->setGeometry(label->x(), label->y(), label->width(), height);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The dialog's body shows through, as behind the label alone.
+    area->viewport()->setAutoFillBackground(false);
+    const int width = label->width() - area->verticalScrollBar()->sizeHint().width();
+    label->resize(width, label->heightForWidth(width));
+    area->setWidget(label);
+    label->setAutoFillBackground(false);
+    area->show();
 }
 
 void DialogWindow::Unload() { QDialog::done(QDialog::Accepted); }

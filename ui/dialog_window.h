@@ -44,6 +44,11 @@ protected:
     QLabel* NewHeading(const char* name, const Twips& place, const QString& text);
     QLineEdit* NewField(const char* name, const Twips& place, QLabel* heading);
 
+    // Shows `label`'s whole text (a WrappedLabel's, set already): a text longer
+    // than the designed place makes the dialog taller, its width, colours and
+    // buttons kept, the buttons under the text; one taller than the screen scrolls.
+    void FitText(QLabel* label);
+
     // Closes the dialog, ending its modal showing.
     void Unload();
 
@@ -59,6 +64,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
+    // Puts `label` into a scrolling area `height` pixels high, in its place.
+    void ScrollText(QLabel* label, int height);
+
     std::vector<HoverButton*> buttons_;
     // While the band is dragged without the window manager's help: where the
     // pointer is from the dialog's top left corner.

@@ -37,8 +37,6 @@ protected:
 
 private:
     void OK_Click();
-    // Puts the text into a scrolling area `height` pixels high, in its place.
-    void ScrollText(int height);
 
     MessageKind kind_ = MessageKind::Alert;
 };

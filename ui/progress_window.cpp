@@ -7,6 +7,7 @@
 #include "core/split_run.h"
 
 #include "ui/clickable_label.h"
+#include "ui/replace_question.h"
 #include "ui/text_progress_bar.h"
 
 #include <QCoreApplication>
@@ -105,6 +106,10 @@ void ProgressWindow::ReportBytes(const ByteProgress& progress) {
         std::clamp(static_cast<double>(progress.fileDone) / static_cast<double>(progress.fileLength),
                    0.0, 1.0);
     vbalProgressBar1->SetFill(std::min((partsDone_ + withinFile) / count, 1.0));
+}
+
+bool ProgressWindow::ConfirmReplace(const std::string& path) {
+    return ReplaceQuestion::Ask(QString::fromStdString(path), this);
 }
 
 bool ProgressWindow::StopRequested() { return stopRequested_.load(); }

@@ -53,6 +53,8 @@ public:
     // Fills the bar within the current split file: (k + fileDone/fileLength)/N for
     // the last "k/N" shown; the text stays "k/N".
     void ReportBytes(const ByteProgress& progress) override;
+    // Asks the user in the replace question, modally over this window.
+    bool ConfirmReplace(const std::string& path) override;
 
     // Runs `end` when a failed copy ends the program, before it ends at once as
     // it always does; lets a test see the moment without taking the ending away.

@@ -76,4 +76,10 @@ void WorkerRunHost::ReportBytes(const ByteProgress& progress) {
     worker_.Post([this, progress] { window_.ReportBytes(progress); });
 }
 
+bool WorkerRunHost::ConfirmReplace(const std::string& path) {
+    bool replace = false;
+    worker_.CallAndWait([&] { replace = window_.ConfirmReplace(path); });
+    return replace;
+}
+
 } // namespace kestrova

@@ -47,8 +47,8 @@ private:
 
 // The RunHost that a split or join on the worker's thread talks to. It passes
 // each call on to the window's own RunHost on the window's thread: messages,
-// clearing, closing, the end of the application and the failure's reason wait
-// until the window has done them; progress is queued, so a slow window never
+// questions, clearing, closing, the end of the application and the failure's
+// reason wait until the window has done them; progress is queued, so a slow window never
 // slows the copy; a stop request is read directly (the window's StopRequested
 // must be safe to call from any thread); letting events through is not needed,
 // as the window's event loop runs all the time.
@@ -65,6 +65,7 @@ public:
     void CloseWindow() override;
     void ExplainFailure(const std::string& reason) override;
     void ReportBytes(const ByteProgress& progress) override;
+    bool ConfirmReplace(const std::string& path) override;
 
 private:
     RunWorker& worker_;

@@ -11,6 +11,7 @@
 #include "ui/frmSplitMsg.h"
 #include "ui/frmSplitProg.h"
 #include "ui/frmSplitSummary.h"
+#include "ui/replace_question.h"
 #include "ui/text_progress_bar.h"
 
 #include <QComboBox>
@@ -75,6 +76,8 @@ private slots:
             QTest::addRow("frmJoinSummary %s", control) << "frmJoinSummary" << control;
         for (const char* control : {"Label1", "Label2", "Label14"})
             QTest::addRow("frmSplitMsg %s", control) << "frmSplitMsg" << control;
+        for (const char* control : {"Label1", "Label2", "Label19", "Label14"})
+            QTest::addRow("ReplaceQuestion %s", control) << "ReplaceQuestion" << control;
         for (const char* control : {"Label1", "vbalProgressBar1"})
             QTest::addRow("frmSplitProg %s", control) << "frmSplitProg" << control;
         for (const char* control : {"openfile", "splsize", "Combo1"})
@@ -91,6 +94,7 @@ private slots:
         if (kind == "frmSplitSummary") window = std::make_unique<frmSplitSummary>();
         if (kind == "frmJoinSummary") window = std::make_unique<frmJoinSummary>();
         if (kind == "frmSplitMsg") window = std::make_unique<frmSplitMsg>();
+        if (kind == "ReplaceQuestion") window = std::make_unique<ReplaceQuestion>("/home/ann/inbox/report.pdf");
         if (kind == "frmSplitProg")
             window = std::make_unique<frmSplitProg>(nullptr, SplitRunInputs{&openfile, &savefile, &speed});
         if (kind == "frmSplit") window = std::make_unique<frmSplit>();

@@ -16,6 +16,7 @@
 #include "ui/frmSplitMsg.h"
 #include "ui/frmSplitProg.h"
 #include "ui/frmSplitSummary.h"
+#include "ui/replace_question.h"
 #include "ui/wrapped_label.h"
 
 #include <QAccessible>
@@ -45,6 +46,7 @@ std::unique_ptr<DialogWindow> NewDialog(const QString& name) {
     if (name == "frmNotice") return std::make_unique<frmNotice>();
     if (name == "frmSplitSummary") return std::make_unique<frmSplitSummary>();
     if (name == "frmJoinSummary") return std::make_unique<frmJoinSummary>();
+    if (name == "ReplaceQuestion") return std::make_unique<ReplaceQuestion>("/home/ann/inbox/report.pdf");
     return nullptr;
 }
 
@@ -188,6 +190,8 @@ private slots:
                                          << "Split Summary" << QPoint(19, 11);
         QTest::newRow("frmJoinSummary") << "frmJoinSummary" << QSize(353, 254) << QSize(354, 47)
                                         << "Join Summary" << QPoint(19, 11);
+        QTest::newRow("ReplaceQuestion") << "ReplaceQuestion" << QSize(313, 143) << QSize(315, 47)
+                                         << "Replace File?" << QPoint(18, 10);
     }
     void dialogsHaveTheirFrameAndTitle() {
         QFETCH(QString, dialog);
@@ -237,6 +241,11 @@ private slots:
                                            << "Label19" << "Join..." << "Picture3" << "Label16";
         QTest::newRow("join summary Cancel") << "frmJoinSummary" << "Picture10" << QPoint(274, 224)
                                              << "Label14" << "Cancel" << "Picture2" << "Label15";
+        QTest::newRow("question Yes") << "ReplaceQuestion" << "Picture9" << QPoint(147, 117) << "Label19"
+                                      << "Yes" << "Picture3" << "Label16";
+        QTest::newRow("question No, where a message's OK is") << "ReplaceQuestion" << "Picture10"
+                                                              << QPoint(228, 117) << "Label14" << "No"
+                                                              << "Picture2" << "Label15";
     }
     void buttonsSitWhereDesigned() {
         QFETCH(QString, dialog);
@@ -627,6 +636,14 @@ private slots:
         QTest::newRow("Join...") << "frmJoinSummary" << twoButtons << 0 << int(Qt::Key_Space) << true;
         QTest::newRow("Join summary, Cancel") << "frmJoinSummary" << twoButtons << 1
                                               << int(Qt::Key_Return) << false;
+        // The question opens on No: a hasty Enter keeps the file.
+        const QStringList noFirst{"Picture10", "Picture2", "Picture9", "Picture3"};
+        QTest::newRow("question, Enter keeps") << "ReplaceQuestion" << noFirst << 0 << int(Qt::Key_Return)
+                                               << false;
+        QTest::newRow("question, Tab and Space replaces") << "ReplaceQuestion" << noFirst << 1
+                                                          << int(Qt::Key_Space) << true;
+        QTest::newRow("question, Tab twice and Enter keeps") << "ReplaceQuestion" << noFirst << 2
+                                                             << int(Qt::Key_Enter) << false;
     }
     void keyboardFocusesLightsAndPressesTheButtons() {
         QFETCH(QString, dialog);
@@ -660,6 +677,7 @@ private slots:
         unstick.start(30000);
 
         const int result = window->exec();
+        if (auto* question = qobject_cast<ReplaceQuestion*>(window.get())) start = question->Replacing();
 
         QVERIFY(result != -1);
         QStringList expectedFocus;
@@ -673,6 +691,112 @@ private slots:
         QCOMPARE(focused, expectedFocus);
         QCOMPARE(lit, expectedLit);
         QCOMPARE(start, started);
+    }
+
+    // The question is a message dialog with two buttons: the same body, text
+    // place, font and colours, No where the message has OK, Yes beside it.
+    void questionLooksLikeTheMessageDialog() {
+        frmJoinMsg message;
+        message.SetMessage("Split file '/home/ann/parts/movie.avi.0002' not found.");
+        ReplaceQuestion question("/home/ann/inbox/report.pdf");
+
+        QCOMPARE(question.Label2->text(), QString("File 'report.pdf' exists. Replace it?"));
+        QCOMPARE(question.size(), message.size());
+        QCOMPARE(question.Picture1->geometry(), message.Picture1->geometry());
+        QCOMPARE(TextPlace(question.Label1), TextPlace(message.Label1));
+        QCOMPARE(question.Label1->font(), message.Label1->font());
+        QCOMPARE(question.Label2->geometry(), message.Label2->geometry());
+        QCOMPARE(question.Label2->font(), message.Label2->font());
+        QVERIFY(qobject_cast<WrappedLabel*>(question.Label2));
+        for (QPalette::ColorRole role : {QPalette::Window, QPalette::WindowText, QPalette::Base, QPalette::Text}) {
+            QCOMPARE(question.palette().color(role), message.palette().color(role));
+            QCOMPARE(question.Label2->palette().color(role), message.Label2->palette().color(role));
+        }
+        QCOMPARE(question.Picture10->geometry(), message.Picture10->geometry());
+        QCOMPARE(question.Picture10->pixmap().toImage(), message.Picture10->pixmap().toImage());
+        QCOMPARE(question.Picture9->pixmap().toImage(), message.Picture10->pixmap().toImage());
+        QCOMPARE(question.Picture9->y(), question.Picture10->y());
+        QVERIFY(question.Picture9->geometry().right() < question.Picture10->x());
+        QCOMPARE(question.Label14->font(), message.Label14->font());
+    }
+
+    // Escape and a close by the window manager answer No; Enter and Space on the
+    // bare dialog (no button focused) answer nothing.
+    void escapeAndCloseAnswerTheQuestionNo_data() {
+        QTest::addColumn<bool>("escape"); // else a close
+        QTest::newRow("Escape") << true;
+        QTest::newRow("closed") << false;
+    }
+    void escapeAndCloseAnswerTheQuestionNo() {
+        QFETCH(bool, escape);
+        ReplaceQuestion question("/home/ann/inbox/report.pdf");
+        QList<bool> openAfter;
+        QTimer::singleShot(0, &question, [&] {
+            question.activateWindow();
+            if (!QTest::qWaitForWindowActive(&question, kPatience)) return;
+            question.setFocus();
+            for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+                QTest::keyClick(question.windowHandle(), key);
+                openAfter.append(question.isVisible());
+            }
+            // From No's button, where the focus is when the question opens.
+            question.Picture10->setFocus();
+            if (escape)
+                QTest::keyClick(question.windowHandle(), Qt::Key_Escape);
+            else
+                question.close();
+            openAfter.append(question.isVisible());
+        });
+        QTimer unstick;
+        unstick.setSingleShot(true);
+        connect(&unstick, &QTimer::timeout, &question, [&] { question.QDialog::done(-1); });
+        unstick.start(30000);
+
+        const int result = question.exec();
+
+        QVERIFY(result != -1);
+        QCOMPARE(openAfter, (QList<bool>{true, true, true, false}));
+        QVERIFY(!question.Replacing());
+    }
+
+    // Screen readers find the question as they find a message: named by its
+    // title, the question as its description, two named buttons to press.
+    void questionIsReadAsAMessageIs() {
+        ReplaceQuestion question("/home/ann/inbox/report.pdf");
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(&question);
+        QVERIFY(read);
+        QCOMPARE(read->role(), QAccessible::Dialog);
+        QCOMPARE(read->text(QAccessible::Name), QString("Replace File?"));
+        QCOMPARE(read->text(QAccessible::Description), QString("File 'report.pdf' exists. Replace it?"));
+        QStringList buttons;
+        for (QWidget* picture : {question.Picture9, question.Picture10}) {
+            QAccessibleInterface* button = QAccessible::queryAccessibleInterface(picture);
+            QVERIFY(button);
+            QCOMPARE(button->role(), QAccessible::Button);
+            QVERIFY(button->actionInterface());
+            QVERIFY(button->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+            buttons << button->text(QAccessible::Name);
+        }
+        QCOMPARE(buttons, (QStringList{"Yes", "No"}));
+    }
+
+    // A name longer than the text's place shows whole, as a message's does: the
+    // question grows downwards with both buttons under it.
+    void aLongNameInTheQuestionShowsWhole() {
+        const QString name = "family-holiday-2026-camera-originals-rendered-for-the-family-"
+                             "and-the-neighbours-who-were-there-too-final-version.pdf";
+        ReplaceQuestion designed("/home/ann/inbox/report.pdf");
+        ReplaceQuestion question("/home/ann/inbox/" + name);
+        QCOMPARE(question.Label2->text(), "File '" + name + "' exists. Replace it?");
+        QCOMPARE(question.width(), designed.width());
+        QVERIFY(question.height() > designed.height());
+        QVERIFY(question.Label2->heightForWidth(question.Label2->width()) <= question.Label2->height());
+        for (QWidget* button : {question.Picture9, question.Picture10}) {
+            QVERIFY(button->y() > question.Label2->geometry().bottom());
+            QVERIFY(question.rect().contains(button->geometry()));
+        }
+        QCOMPARE(question.Picture9->x(), designed.Picture9->x());
+        QCOMPARE(question.Picture10->x(), designed.Picture10->x());
     }
 
     void dialogsAreNamedForScreenReaders_data() { AddDialogRows(); }

@@ -15,6 +15,7 @@
 #include "ui/frmJoinProg.h"
 #include "ui/frmJoinSummary.h"
 #include "ui/message_dialog.h"
+#include "ui/replace_question.h"
 #include "ui/text_progress_bar.h"
 
 #include <QCheckBox>
@@ -47,15 +48,45 @@ Progress Counted(int parts, const QList<int>& percents) {
 }
 
 // What the user saw after one click on Start: the summaries, the progress
-// windows with every state of their bar, and the messages with their dialog.
+// windows with every state of their bar, the questions before a file is replaced
+// and the messages with their dialog; and what the run kept in the test's folder
+// (RunFilesLeft) while each message showed.
 struct Seen {
     QList<Summary> summaries;
     int progressWindows = 0;
     Progress progress;
+    QStringList questions;
     QStringList messages;
+    QStringList runFilesAtMessages;
 };
 
+// How the user answers the question before a file is replaced.
+enum class Reply { ClickYes, ClickNo, Enter, TabThenEnter, Escape, CloseDialog };
+
+// Answers the question as `reply` says, with the pointer or the keyboard.
+void Answer(ReplaceQuestion* question, Reply reply) {
+    switch (reply) {
+    case Reply::ClickYes:
+        Click(question->Picture9);
+        return;
+    case Reply::ClickNo:
+        Click(question->Picture10);
+        return;
+    case Reply::CloseDialog:
+        question->close();
+        return;
+    default:
+        break;
+    }
+    question->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(question, kPatience));
+    if (reply == Reply::TabThenEnter) QTest::keyClick(question->windowHandle(), Qt::Key_Tab);
+    QTest::keyClick(question->windowHandle(), reply == Reply::Escape ? Qt::Key_Escape : Qt::Key_Return);
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Reply)
 
 class JoinWindowTest : public TaskWindowTest<frmJoin> {
     Q_OBJECT
@@ -80,10 +111,18 @@ class JoinWindowTest : public TaskWindowTest<frmJoin> {
     }
 
     // Clicks `control` to start, answers the summary with "Join..." or "Cancel",
-    // clicks Stop as soon as a progress window opens when asked to, and closes
-    // every message with OK.
+    // clicks Stop as soon as a progress window opens when asked to, answers each
+    // question as `reply` says, and closes every message with OK.
     Seen Start(bool join, bool stop = false, const char* control = "Picture11") {
         Seen seen;
+        DialogWatch<ReplaceQuestion> questions([&](ReplaceQuestion* question) {
+            // Shown over the progress window, No focused.
+            const bool overProgress = qobject_cast<frmJoinProg*>(question->parentWidget()) &&
+                                      question->parentWidget()->isVisible();
+            seen.questions.append(question->Label2->text() + (overProgress ? "" : " (not over the progress window)") +
+                                  (question->focusWidget() == question->Picture10 ? "" : " (No not focused)"));
+            Answer(question, reply);
+        });
         DialogWatch<frmJoinSummary> summaries([&](frmJoinSummary* summary) {
             seen.summaries.append(
                 {summary->Text1->text(), summary->Text2->text(), summary->Text3->text()});
@@ -100,6 +139,7 @@ class JoinWindowTest : public TaskWindowTest<frmJoin> {
         DialogWatch<MessageDialog> messages([&](MessageDialog* dialog) {
             seen.messages.append(QString(dialog->metaObject()->className()) + ": " +
                                  dialog->Label2->text());
+            seen.runFilesAtMessages += RunFilesLeft(folder->path());
             Click(dialog->Picture10);
         });
         Click(window->findChild<QWidget*>(control));
@@ -114,8 +154,13 @@ class JoinWindowTest : public TaskWindowTest<frmJoin> {
         Click(window->Picture8);
     }
 
+    Reply reply = Reply::ClickNo; // to the questions of the next Start
+
 private slots:
-    void init() { OpenWindow(); }
+    void init() {
+        reply = Reply::ClickNo;
+        OpenWindow();
+    }
     void cleanup() { CloseWindow(); }
 
     void opensInItsDesignState() {
@@ -405,6 +450,8 @@ private slots:
         QFETCH(int, partsLeft);
         const QByteArray source = MakeSeries(parts);
         if (longerFileThere) WriteBytes(In("out/movie.avi"), QByteArray(3 * source.size(), 'z'));
+        // The file of other bytes is replaced once the user has said so.
+        reply = Reply::ClickYes;
         Browse(In("parts/movie.avi.0000"), In("out/movie.avi"));
         if (deleting) Click(window->Check1);
         QCOMPARE(window->Check1->isChecked(), deleting);
@@ -421,7 +468,12 @@ private slots:
         QCOMPARE(seen.summaries, QList<Summary>{Summary({"movie.avi.0000", "movie.avi", In("out/")})});
         QCOMPARE(seen.progressWindows, 1);
         QCOMPARE(seen.progress, progress);
+        QCOMPARE(seen.questions,
+                 longerFileThere ? QStringList{"File 'movie.avi' exists. Replace it?"} : QStringList());
         QCOMPARE(seen.messages, QStringList{JoinMessage(result)});
+        // The run has let go of its lock and temporary files by the time it says it has ended.
+        QCOMPARE(seen.runFilesAtMessages, QStringList());
+        QCOMPARE(RunFilesLeft(folder->path()), QStringList());
         if (stop)
             QVERIFY(Listed("out").isEmpty());
         else
@@ -459,6 +511,65 @@ private slots:
         QCOMPARE(Listed("parts"), QStringList{PartName(1)});
         QCOMPARE(ReadBytes(In("parts/" + PartName(1))), damaged);
         QVERIFY(window->openfile->text().isEmpty());
+    }
+
+    // A joined file's name taken by a file of other bytes (the user's own report)
+    // is replaced only after the user says Yes to the question; No, Escape or
+    // closing the question leaves the file and every split file as they were, shows
+    // no message and gives back the window as it was. A file that holds the joined
+    // bytes already is not asked about.
+    void askBeforeReplacingAFile_data() {
+        QTest::addColumn<bool>("sameBytes"); // the file holds the joined bytes already
+        QTest::addColumn<Reply>("answer");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("Yes clicked") << false << Reply::ClickYes << true;
+        QTest::newRow("Yes by Tab and Enter") << false << Reply::TabThenEnter << true;
+        QTest::newRow("No clicked") << false << Reply::ClickNo << false;
+        QTest::newRow("Enter on No, focused as it opens") << false << Reply::Enter << false;
+        QTest::newRow("Escape") << false << Reply::Escape << false;
+        QTest::newRow("question closed") << false << Reply::CloseDialog << false;
+        QTest::newRow("the joined bytes already there") << true << Reply::ClickNo << true;
+    }
+    void askBeforeReplacingAFile() {
+        QFETCH(bool, sameBytes);
+        QFETCH(Reply, answer);
+        QFETCH(bool, replaced);
+        const QByteArray source = MakeSeries(3);
+        const QStringList parts = Listed("parts");
+        QDir(folder->path()).mkpath("inbox");
+        const QByteArray own = sameBytes ? source : SomeBytes(5000);
+        WriteBytes(In("inbox/report.pdf"), own);
+        window->openfile->setText(In("parts/movie.avi.0000"));
+        window->savefile->setText(In("inbox/report.pdf"));
+        Click(window->Check1);
+        window->Combo2->setCurrentText("3x");
+        reply = answer;
+
+        const Seen seen = Start(true);
+
+        QCOMPARE(seen.progressWindows, 1);
+        QCOMPARE(seen.questions,
+                 sameBytes ? QStringList() : QStringList{"File 'report.pdf' exists. Replace it?"});
+        QCOMPARE(ReadBytes(In("inbox/report.pdf")), replaced ? source : own);
+        QCOMPARE(QDir(In("inbox")).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"report.pdf"});
+        QCOMPARE(seen.runFilesAtMessages, QStringList());
+        QCOMPARE(RunFilesLeft(folder->path()), QStringList());
+        QVERIFY(window->isVisible());
+        QVERIFY(window->Check1->isChecked());
+        QCOMPARE(window->Combo2->currentText(), QString("3x"));
+        if (replaced) {
+            QCOMPARE(seen.messages, QStringList{JoinMessage("Join Complete!")});
+            QVERIFY(window->openfile->text().isEmpty());
+            QVERIFY(window->savefile->text().isEmpty());
+            return;
+        }
+        // Kept: nothing written or deleted, nothing said, the boxes as typed.
+        QCOMPARE(seen.messages, QStringList());
+        QCOMPARE(seen.progress, Progress());
+        QCOMPARE(Listed("parts"), parts);
+        QCOMPARE(QDir(In("parts")).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name), parts);
+        QCOMPARE(window->openfile->text(), In("parts/movie.avi.0000"));
+        QCOMPARE(window->savefile->text(), In("inbox/report.pdf"));
     }
 
     // Refused joins write and delete nothing, and say why in the join message dialog.
@@ -500,6 +611,7 @@ private slots:
         QCOMPARE(seen.progressWindows, 1);
         QCOMPARE(seen.progress, Progress());
         QCOMPARE(seen.messages, QStringList{JoinMessage(Placed(message))});
+        QCOMPARE(seen.runFilesAtMessages, QStringList());
         QCOMPARE(Listed("parts"), parts);
         for (int i = 0; i < 4; ++i)
             if (i != missing)

@@ -36,6 +36,7 @@ using kestrova::testing::DialogWatch;
 using kestrova::testing::FileDialogUser;
 using kestrova::testing::CheckPlace;
 using kestrova::testing::ReadBytes;
+using kestrova::testing::RunFilesLeft;
 using kestrova::testing::SomeBytes;
 using kestrova::testing::WhenShown;
 
@@ -65,12 +66,16 @@ QStringList SplitFiles(const QString& folder) {
 }
 
 // What the split window's message dialog showed, with whether a progress window
-// stood open under each message; it closes each with OK.
+// stood open under each message and what a run kept in `runFolder` meanwhile
+// (RunFilesLeft); it closes each with OK.
 struct Messages {
     QStringList shown;
     QList<bool> overProgress;
+    QString runFolder;
+    QStringList runFilesAtMessages;
     DialogWatch<frmSplitMsg> watch{[this](frmSplitMsg* dialog) {
         shown.append(dialog->Label2->text());
+        if (!runFolder.isEmpty()) runFilesAtMessages += RunFilesLeft(runFolder);
         bool open = false;
         for (QWidget* widget : QApplication::topLevelWidgets())
             open = open || (qobject_cast<frmSplitProg*>(widget) && widget->isVisible());
@@ -503,7 +508,7 @@ private slots:
     // A split over an older series deletes the recovery files that its checksum
     // file listed, unchanged, and says so; one it did not list, or that changed
     // since, stays.
-    void splitDeletesTheListedRecoveryFilesOfAnOlderSeries() {
+    void splitDeletesTheRecoveryFilesOfAnOlderSeries() {
         MakeFile(In("movie.avi"), 2500);
         Summaries summaries(true);
         {
@@ -513,8 +518,9 @@ private slots:
             Click(window->Picture11);
             QCOMPARE(first.shown, QStringList{"Split Complete!"});
         }
-        // The older series, as a split with recovery files left it: its checksum
-        // file lists recovery files 1 and 3; 2 is the user's own, 3 changed since.
+        // The older series, as a split with recovery files and a later one killed
+        // part way left it: its checksum file lists recovery files 1 and 3; 2 is
+        // listed nowhere, 3 changed since. A new split has none: all three go.
         const QByteArray older = "older recovery file", changed = "changed since";
         QFile sums(In("movie.avi.sha256"));
         QVERIFY(sums.open(QIODevice::Append));
@@ -534,11 +540,11 @@ private slots:
 
         Click(window->Picture11);
 
-        QCOMPARE(messages.shown, QStringList{"Split Complete! The recovery file 'movie.avi.recovery1' "
-                                             "of an older split was deleted."});
-        QVERIFY(!QFile::exists(In("movie.avi.recovery1")));
-        QCOMPARE(ReadBytes(In("movie.avi.recovery2")), older);
-        QCOMPARE(ReadBytes(In("movie.avi.recovery3")), changed);
+        QCOMPARE(messages.shown, QStringList{"Split Complete! The recovery files 'movie.avi.recovery1', "
+                                             "'movie.avi.recovery2' and 'movie.avi.recovery3' of an older split "
+                                             "were deleted."});
+        for (const char* name : {"movie.avi.recovery1", "movie.avi.recovery2", "movie.avi.recovery3"})
+            QVERIFY2(!QFile::exists(In(name)), name);
         QCOMPARE(SplitFiles(folder->path()), (QStringList{"movie.avi.0000", "movie.avi.0001", "movie.avi.0002"}));
     }
 
@@ -603,6 +609,7 @@ private slots:
         });
         Summaries summaries(true);
         Messages messages;
+        messages.runFolder = folder->path();
 
         Click(window->findChild<QWidget*>(start));
 
@@ -611,6 +618,9 @@ private slots:
         QCOMPARE(seen, progress);
         QCOMPARE(messages.shown, QStringList{result});
         QCOMPARE(messages.overProgress, QList<bool>{true});
+        // The run has let go of its lock and temporary files by the time it says it has ended.
+        QCOMPARE(messages.runFilesAtMessages, QStringList());
+        QCOMPARE(RunFilesLeft(folder->path()), QStringList());
         const QString savedIn = saveTo ? In("out") : folder->path();
         QStringList names;
         for (int i = 0; i < splitFiles.size(); ++i)

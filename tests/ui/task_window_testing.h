@@ -9,6 +9,8 @@
 #include "tests/ui/window_testing.h"
 #include "ui/common_dialog.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QDropEvent>
 #include <QFile>
 #include <QLabel>
@@ -63,6 +65,21 @@ inline void WriteBytes(const QString& path, const QByteArray& bytes) {
 inline QByteArray ReadBytes(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What a run keeps beside its files only while it works, found in `folder` and
+// the folders in it, by their paths there: its locks, its temporary files and
+// an unfinished joined file (NAME.partial).
+inline QStringList RunFilesLeft(const QString& folder) {
+    QStringList left;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString name = it.fileName();
+        if (name.startsWith(".kestrova-") || name.endsWith(".partial")) left << QDir(folder).relativeFilePath(path);
+    }
+    left.sort();
+    return left;
 }
 
 // Checks that the window's control sits at `place` (for a label sized to its text,
