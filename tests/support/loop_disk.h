@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,18 @@ public:
     bool active() const { return active_; }
     // Why it is inactive, for the skip message.
     const std::string& why() const { return why_; }
+
+    // Why CutPower cannot work on this machine (xfs_io missing), or nothing.
+    static std::optional<std::string> CannotCutPower();
+    // Cuts the file system off from its disk as a power cut would: what is not on
+    // the disk yet, its log included, is lost, and every later call on the mount
+    // fails. xfs_io's shutdown, whose ioctl ext4 obeys too. Why it did not, or
+    // nothing.
+    std::optional<std::string> CutPower();
+    // Unmounts the file system and mounts the image again, as after a restart:
+    // the folder then holds what the disk held. Why it could not, or nothing; the
+    // object is inactive when the image did not mount again.
+    std::optional<std::string> Remount();
 
 private:
     std::string image_;
