@@ -702,10 +702,13 @@ public:
     // split files that waited for that check deleted. The message why it cannot,
     // or nothing.
     std::optional<std::string> finish() {
+        // The disk writes the joined bytes while the checks' threads hash the last
+        // of them: the wait costs little more than the longer of the two.
+        if (!deleteSplitFiles_) guard_.Run([&] { joined().SyncData(); });
         if (auto why = settle()) return why;
         if (auto why = checkWhole()) return why;
-        // With the delete option every byte is on the disk already, but its new name
-        // must be too before anything else goes.
+        // Its bytes are on the disk already, but its new name must be too before
+        // "Complete" or anything else goes.
         guard_.Run([&] { guard_.joined->Finish(); });
         for (const auto& [name, copied] : deferred_) deleteSplitFile(name, copied);
         // The checksum file and the recovery files of a series that is gone describe
