@@ -12,6 +12,7 @@
 #include <cmath>
 #include <optional>
 #include <stdexcept>
+#include <sys/stat.h>
 
 namespace kestrova {
 
@@ -144,6 +145,20 @@ PlanOutcome unexpected(const std::string& sourcePath, const std::exception& fail
     return PlanOutcome{"File '" + sourcePath + "' not found or some unexpected error.", {}, failure.what()};
 }
 
+// Why Save-to names no place for split files: a device, a FIFO or a socket
+// (through links too), whose folder would be used instead: /dev/null would mean
+// /dev. Nothing when it is a folder, a file or a new name.
+std::optional<std::string> saveToRefusal(const std::string& saveTo) {
+    struct stat st {};
+    if (::stat(saveTo.c_str(), &st) != 0) return std::nullopt;
+    const char* kind = S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
+                       : S_ISFIFO(st.st_mode)                     ? "a FIFO"
+                       : S_ISSOCK(st.st_mode)                     ? "a socket"
+                                                                  : nullptr;
+    if (!kind) return std::nullopt;
+    return "Save-to path '" + saveTo + "' is " + kind + ", not a folder or a file. Choose a folder, or a name in one.";
+}
+
 // Planning proper, into `p`; throws on the failures that get the general message.
 PlanOutcome plan(const SplitInputs& in, SplitPlan& p) {
     const double multiplier = unitMultiplier(in.UnitText);
@@ -190,6 +205,7 @@ PlanOutcome plan(const SplitInputs& in, SplitPlan& p) {
     }
     if (p.PartCount > kMaxSplitFiles) return refused(tooManyFilesMessage(p.PartCount));
 
+    if (const auto why = saveToRefusal(in.SaveToPath)) return refused(*why);
     p.PartBaseName = DirectoryPart(in.SaveToPath) + fGetFileNameFromPath(in.SourcePath);
     p.SourcePath = in.SourcePath;
     p.PartNumbering = in.PartNumbering;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 
 using namespace kestrova;
 using namespace kestrova::testing;
@@ -127,6 +128,22 @@ protected:
         return PlanSplit(SplitInputs{sourcePath, saveTo, SplitMode::BySize, "1", "KB", ""}, plan);
     }
 };
+
+// A Save-to path that is a device, a FIFO or a link to one names no place for
+// split files, though its folder could be written: refused, the plan untouched.
+TEST_F(PlanSplitPathsTest, SaveToThatIsNoFileIsRefused) {
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/null", dir.file("link-to-null"));
+    for (const auto& [saveTo, kind] : {std::pair{std::string("/dev/null"), "a device"},
+                                       std::pair{dir.file("link-to-null"), "a device"},
+                                       std::pair{dir.file("fifo"), "a FIFO"}}) {
+        SCOPED_TRACE(saveTo);
+        const PlanOutcome outcome = planTo(source, saveTo);
+        EXPECT_EQ(outcome.Message, "Save-to path '" + saveTo + "' is " + kind +
+                                       ", not a folder or a file. Choose a folder, or a name in one.");
+        EXPECT_TRUE(plan.PartBaseName.empty());
+    }
+}
 
 // The summary names the split files as they are written: after the source, in
 // the Save-to folder, whatever name Save-to ends in, or none.
