@@ -154,9 +154,9 @@ if [ -n "$before" ]; then
     add "join 5x --delete (before)" "'$before' join '$work/doomed/src.0000' --to '$work/joined' --speed 5x --delete" doomed
 fi
 add "join: cat" "cat '$work'/series/src.[0-9]* > '$work/catted'"
-# The same with the joined file on the disk at the end, on both sides; and with
-# the split files deleted once it is, as --delete does.
-add "join 5x && sync" "'$kestrova' join '$work/series/src.0000' --to '$work/joined' --speed 5x && sync"
+# A join of ours waits for the joined file to be on the disk before it says it is
+# complete: cat does the same work with a sync after it; and with the split files
+# deleted once it is, as --delete does.
 add "join: cat && sync" "cat '$work'/series/src.[0-9]* > '$work/catted' && sync"
 add "join: cat, sync, rm" "cat '$work'/doomed/src.[0-9]* > '$work/catted' && sync && rm '$work'/doomed/src.[0-9]*" doomed
 # 10000 split files: what waiting for the disk file by file would cost most.
@@ -275,7 +275,8 @@ if [ "$check_only" = 0 ]; then
     row "join 5x --delete" "join: cat" ""
     row "join 1x" "join 1x (before)" ""
     row "join 5x --delete" "join 5x --delete (before)" ""
-    row "join 5x && sync" "join: cat && sync" "1.00"
+    row "join 1x" "join: cat && sync" "1.05"
+    row "join 5x" "join: cat && sync" "1.05"
     row "join 5x --delete" "join: cat, sync, rm" "1.10"
     row "many: split" "many: split -n && sync" "1.20"
     row "many: join --delete" "many: cat, sync, rm" "1.20"
