@@ -32,14 +32,6 @@ std::optional<std::string> SpeedRefusal(const std::string& speedText) {
     return "Speed '" + speedText + "' is not one of 1x, 2x, 3x, 4x and 5x. Choose one of them.";
 }
 
-std::string ProgressText(std::int64_t done, double count) {
-    return std::to_string(done) + "/" + NumberText(count);
-}
-
-int ProgressPercent(std::int64_t done, double count) {
-    return static_cast<int>(RoundHalfEven(static_cast<double>(done) / count * 100));
-}
-
 FileEndedEarly::FileEndedEarly(const std::string& path)
     : FileError("read all of", path, ENODATA),
       text_("cannot read all of '" + path +

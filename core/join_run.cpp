@@ -511,8 +511,8 @@ std::string undeletedRecoveryNote(const std::vector<std::string>& files) {
 }
 
 // " Split files 'a' to 'b' are now in 'P'; ..." for the first `count` split files.
-// A rerun goes on from P only where the checksum file records each split file's
-// length and digest: without them, where one ends in P cannot be checked.
+// A rerun goes on from P only where the checksum file has a line for each split
+// file: without one, where a split file ends in P cannot be checked.
 std::string insideNote(const JoinPlan& plan, std::int64_t count, const std::string& path) {
     return " " + splitFilesAre(plan.series, 0, count) + " now in '" + path + "'; " +
            (plan.checks.record || static_cast<std::int64_t>(plan.checks.fileHashes.size()) == plan.count

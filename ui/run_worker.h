@@ -6,7 +6,7 @@
 // the window back onto the window's thread.
 #pragma once
 
-#include "core/block_copy.h"
+#include "core/run_host.h"
 
 #include <QObject>
 
