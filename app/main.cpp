@@ -3,7 +3,7 @@
 
 // Kestrova, the windowed program: it starts with its main menu and ends when the
 // last window has closed. --help and --version answer without a display.
-#include "core/version_text.h"
+#include "core/platform/version_text.h"
 #include "ui/accessible_factory.h"
 #include "ui/artwork.h"
 #include "ui/frmStart.h"

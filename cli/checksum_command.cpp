@@ -3,7 +3,7 @@
 
 #include "cli/commands.h"
 #include "cli/output.h"
-#include "core/checksum.h"
+#include "core/bytesum/byte_sum_run.h"
 
 namespace kestrova {
 

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "cli/progress_meter.h"
-#include "core/run_host.h"
+#include "core/copy/run_host.h"
 
 #include <cstdint>
 #include <string>

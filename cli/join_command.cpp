@@ -6,9 +6,9 @@
 #include "cli/output.h"
 #include "cli/paths.h"
 #include "cli/split_options.h"
-#include "core/join_run.h"
-#include "core/series_naming.h"
-#include "core/text_helpers.h"
+#include "core/join/join_run.h"
+#include "core/platform/text_helpers.h"
+#include "core/series/series_naming.h"
 
 #include <exception>
 #include <variant>

@@ -5,7 +5,7 @@
 #include "cli/commands.h"
 #include "cli/output.h"
 #include "cli/signals.h"
-#include "core/version_text.h"
+#include "core/platform/version_text.h"
 
 #include <cstring>
 #include <string>

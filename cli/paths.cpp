@@ -3,7 +3,7 @@
 
 #include "cli/paths.h"
 
-#include "core/series_naming.h"
+#include "core/series/series_naming.h"
 
 #include <filesystem>
 #include <sys/stat.h>

@@ -3,7 +3,7 @@
 
 #include "cli/progress_meter.h"
 
-#include "core/text_helpers.h"
+#include "core/platform/text_helpers.h"
 
 #include <algorithm>
 #include <cstdio>

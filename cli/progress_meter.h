@@ -5,7 +5,7 @@
 // percent, bytes done of the total, rate and time left.
 #pragma once
 
-#include "core/run_host.h"
+#include "core/copy/run_host.h"
 
 #include <chrono>
 #include <cstdint>

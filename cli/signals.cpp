@@ -3,7 +3,7 @@
 
 #include "cli/signals.h"
 
-#include "core/published_temporary.h"
+#include "core/platform/published_temporary.h"
 
 #include <csignal>
 

@@ -6,9 +6,9 @@
 #include "cli/output.h"
 #include "cli/paths.h"
 #include "cli/split_options.h"
-#include "core/split_planning.h"
-#include "core/split_run.h"
-#include "core/series_recovery.h"
+#include "core/recovery/series_recovery.h"
+#include "core/split/split_planning.h"
+#include "core/split/split_run.h"
 
 #include <variant>
 

@@ -3,10 +3,10 @@
 
 #include "cli/split_options.h"
 
-#include "core/block_copy.h"
-#include "core/recovery_layout.h"
-#include "core/split_planning.h"
-#include "core/text_helpers.h"
+#include "core/copy/block_copy.h"
+#include "core/platform/text_helpers.h"
+#include "core/recovery/recovery_layout.h"
+#include "core/split/split_planning.h"
 
 #include <algorithm>
 #include <cctype>

@@ -4,8 +4,8 @@
 #include "cli/commands.h"
 #include "cli/output.h"
 #include "cli/paths.h"
-#include "core/series_checksums.h"
-#include "core/series_verify.h"
+#include "core/check/series_verify.h"
+#include "core/series/series_checksums.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Kestrova developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "core/block_copy.h"
+#include "core/copy/block_copy.h"
 #include "tests/support/locked.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/temp_dir.h"

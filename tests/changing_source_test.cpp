@@ -5,9 +5,9 @@
 // it, never says "Split Complete!", leaves its checksum file marked incomplete and
 // nothing half-written, and a join of what is left is refused with nothing deleted.
 // Changed from inside the run (at a chosen moment) and by a second process.
-#include "core/join_run.h"
-#include "core/split_planning.h"
-#include "core/split_run.h"
+#include "core/join/join_run.h"
+#include "core/split/split_planning.h"
+#include "core/split/split_run.h"
 #include "tests/support/cli_runner.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/row_name.h"

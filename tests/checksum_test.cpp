@@ -1,10 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The Kestrova developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "core/byte_sum.h"
-#include "core/checksum.h"
-#include "core/file_io.h"
-#include "core/file_sums.h"
+#include "core/bytesum/byte_sum.h"
+#include "core/bytesum/byte_sum_run.h"
+#include "core/bytesum/file_sums.h"
+#include "core/platform/file_io.h"
 #include "tests/support/row_name.h"
 #include "tests/support/temp_dir.h"
 

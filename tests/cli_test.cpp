@@ -2,8 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // kestrova-cli as a script sees it: exit statuses, output and the files it leaves.
-#include "core/file_io.h"
-#include "core/text_helpers.h"
+#include "core/platform/file_io.h"
+#include "core/platform/text_helpers.h"
+#include "core/series/series_naming.h"
 #include "tests/support/cli_runner.h"
 #include "tests/support/locked.h"
 #include "tests/support/paused_terminal.h"

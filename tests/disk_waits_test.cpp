@@ -6,13 +6,13 @@
 // only once a wait that covers those bytes has returned, however the files are
 // grouped; a wait that fails leaves the files it covered without their names.
 // Seen through the file layer's watcher of disk steps and on GroupedDiskWaits itself.
-#include "core/disk_waits.h"
-#include "core/file_io.h"
-#include "core/join_run.h"
-#include "core/published_temporary.h"
-#include "core/split_planning.h"
-#include "core/split_run.h"
-#include "core/text_helpers.h"
+#include "core/join/join_run.h"
+#include "core/platform/disk_waits.h"
+#include "core/platform/file_io.h"
+#include "core/platform/published_temporary.h"
+#include "core/platform/text_helpers.h"
+#include "core/split/split_planning.h"
+#include "core/split/split_run.h"
 #include "tests/support/disk_steps.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/row_name.h"

@@ -5,12 +5,13 @@
 // joined file's name, are on the disk; a wait for the disk that fails keeps the
 // split files whose bytes were not yet there and says why. Seen through the file
 // layer's watcher of disk steps.
-#include "core/disk_waits.h"
-#include "core/file_io.h"
-#include "core/join_run.h"
-#include "core/split_planning.h"
-#include "core/split_run.h"
-#include "core/text_helpers.h"
+#include "core/join/join_run.h"
+#include "core/platform/disk_waits.h"
+#include "core/platform/file_io.h"
+#include "core/platform/text_helpers.h"
+#include "core/series/series_naming.h"
+#include "core/split/split_planning.h"
+#include "core/split/split_run.h"
 #include "tests/support/disk_steps.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/row_name.h"

@@ -3,7 +3,7 @@
 
 // The Reed-Solomon code over ISA-L: recovery shards computed shard by shard and
 // in pieces, and every choice of lost shards rebuilt from the others.
-#include "core/erasure_code.h"
+#include "core/recovery/erasure_code.h"
 #include "tests/support/row_name.h"
 #include "tests/support/temp_dir.h"
 

@@ -3,11 +3,12 @@
 
 // Real faults during a split or a join, through the command line and the engine:
 // for each, the message, how the program ends, and exactly what is left on disk.
-#include "core/file_io.h"
-#include "core/join_run.h"
-#include "core/split_planning.h"
-#include "core/split_run.h"
-#include "core/text_helpers.h"
+#include "core/join/join_run.h"
+#include "core/platform/file_io.h"
+#include "core/platform/text_helpers.h"
+#include "core/series/series_naming.h"
+#include "core/split/split_planning.h"
+#include "core/split/split_run.h"
 #include "tests/support/cli_runner.h"
 #include "tests/support/locked.h"
 #include "tests/support/paused_terminal.h"

@@ -5,8 +5,9 @@
 // bytes is replaced only when the user agrees (the window asks, the command line
 // needs --force), one of exactly the joined bytes is no reason to ask, and a link
 // or standard output is never written through or replaced.
-#include "core/join_run.h"
-#include "core/text_helpers.h"
+#include "core/join/join_run.h"
+#include "core/platform/text_helpers.h"
+#include "core/series/series_naming.h"
 #include "tests/support/cli_runner.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/row_name.h"

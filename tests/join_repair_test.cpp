@@ -5,12 +5,12 @@
 // files and joins byte for byte, on real files: never using a rebuilt file
 // unchecked, never overwriting or deleting a damaged split file, and refusing
 // what the recovery files cannot rebuild with nothing lost.
-#include "core/block_copy.h"
-#include "core/file_io.h"
-#include "core/join_run.h"
-#include "core/recovery_record.h"
-#include "core/series_checksums.h"
-#include "core/series_naming.h"
+#include "core/copy/block_copy.h"
+#include "core/join/join_run.h"
+#include "core/platform/file_io.h"
+#include "core/recovery/recovery_record.h"
+#include "core/series/series_checksums.h"
+#include "core/series/series_naming.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/recovery_series.h"
 #include "tests/support/row_name.h"

@@ -5,11 +5,11 @@
 // again, wherever that was: while it copied a split file it rebuilt from the
 // recovery files, or with a plain list of digests that records no lengths; and
 // a join whose finish could not delete the checksum file says so, run after run.
-#include "core/join_run.h"
-#include "core/recovery_record.h"
-#include "core/series_checksums.h"
-#include "core/series_naming.h"
-#include "core/text_helpers.h"
+#include "core/join/join_run.h"
+#include "core/platform/text_helpers.h"
+#include "core/recovery/recovery_record.h"
+#include "core/series/series_checksums.h"
+#include "core/series/series_naming.h"
 #include "tests/support/cli_runner.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/recovery_series.h"

@@ -1,12 +1,13 @@
 // SPDX-FileCopyrightText: 2026 The Kestrova developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "core/join_run.h"
-#include "core/text_helpers.h"
+#include "core/join/join_run.h"
+#include "core/platform/text_helpers.h"
+#include "core/series/series_naming.h"
+#include "tests/support/locked.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/row_name.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/locked.h"
 
 #include <gtest/gtest.h>
 

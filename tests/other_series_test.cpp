@@ -3,8 +3,8 @@
 
 // Series that other tools make (NAME.001, NAME.002, ... or from NAME.000), and
 // the check files they write beside them (.crc, .md5, .sha256).
-#include "core/digest.h"
-#include "core/series_naming.h"
+#include "core/platform/digest.h"
+#include "core/series/series_naming.h"
 #include "tests/support/cli_runner.h"
 #include "tests/support/row_name.h"
 #include "tests/support/temp_dir.h"

@@ -4,8 +4,8 @@
 // Digests of byte ranges of a file on two threads, on a real file: ranges whole
 // when queued, and ranges digested close behind a writer that is still writing
 // them, each giving the SHA-256 of exactly its bytes.
-#include "core/digest.h"
-#include "core/file_io.h"
+#include "core/platform/digest.h"
+#include "core/platform/file_io.h"
 #include "tests/support/sha256_text.h"
 #include "tests/support/temp_dir.h"
 

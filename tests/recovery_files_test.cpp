@@ -4,14 +4,14 @@
 // Recovery files on real files: written for a series, read back from its
 // checksum file, and rebuilding missing or damaged split files byte for byte;
 // refusing, with nothing written, what is beyond them.
-#include "core/digest.h"
-#include "core/file_io.h"
-#include "core/published_temporary.h"
-#include "core/recovery_files.h"
-#include "core/recovery_record.h"
-#include "core/series_checksums.h"
-#include "core/series_guard.h"
-#include "core/series_naming.h"
+#include "core/platform/digest.h"
+#include "core/platform/file_io.h"
+#include "core/platform/published_temporary.h"
+#include "core/recovery/recovery_files.h"
+#include "core/recovery/recovery_record.h"
+#include "core/series/series_checksums.h"
+#include "core/series/series_guard.h"
+#include "core/series/series_naming.h"
 #include "tests/support/recovery_series.h"
 #include "tests/support/row_name.h"
 #include "tests/support/sha256_text.h"

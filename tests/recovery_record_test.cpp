@@ -4,11 +4,11 @@
 // The layout of the recovery files and their record in the series' checksum
 // file: written and read back, read by the reader that knows nothing of them,
 // checked by sha256sum, and refused whenever it lies about the series.
-#include "core/file_io.h"
-#include "core/recovery_layout.h"
-#include "core/recovery_record.h"
-#include "core/series_checksums.h"
-#include "core/series_naming.h"
+#include "core/platform/file_io.h"
+#include "core/recovery/recovery_layout.h"
+#include "core/recovery/recovery_record.h"
+#include "core/series/series_checksums.h"
+#include "core/series/series_naming.h"
 #include "tests/support/row_name.h"
 #include "tests/support/temp_dir.h"
 

@@ -5,12 +5,12 @@
 // written for the series, missing and damaged split files rebuilt in place (the
 // damaged ones kept), a join of the repaired series byte for byte, and what is
 // beyond the recovery files refused with nothing changed.
-#include "core/digest.h"
-#include "core/file_io.h"
-#include "core/join_run.h"
-#include "core/recovery_record.h"
-#include "core/series_checksums.h"
-#include "core/series_guard.h"
+#include "core/join/join_run.h"
+#include "core/platform/digest.h"
+#include "core/platform/file_io.h"
+#include "core/recovery/recovery_record.h"
+#include "core/series/series_checksums.h"
+#include "core/series/series_guard.h"
 #include "tests/support/cli_runner.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/row_name.h"

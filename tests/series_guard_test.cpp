@@ -3,11 +3,12 @@
 
 // A series kept whole against links, interruptions and a second run: split files
 // that appear only whole, the series' lock, and deletes that look again.
-#include "core/file_io.h"
-#include "core/join_run.h"
-#include "core/series_guard.h"
-#include "core/split_run.h"
-#include "core/text_helpers.h"
+#include "core/join/join_run.h"
+#include "core/platform/file_io.h"
+#include "core/platform/text_helpers.h"
+#include "core/series/series_guard.h"
+#include "core/series/series_naming.h"
+#include "core/split/split_run.h"
 #include "tests/support/cli_runner.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/row_name.h"

@@ -5,13 +5,13 @@
 // only when that record listed them with the bytes they still have, by a split
 // or repair whenever they are regular files of the series' recovery file names
 // above those it keeps (split_run_recovery_test has the recovery step of a split).
-#include "core/digest.h"
-#include "core/file_io.h"
-#include "core/recovery_record.h"
-#include "core/series_checksums.h"
-#include "core/series_guard.h"
-#include "core/series_naming.h"
-#include "core/series_recovery.h"
+#include "core/platform/digest.h"
+#include "core/platform/file_io.h"
+#include "core/recovery/recovery_record.h"
+#include "core/recovery/series_recovery.h"
+#include "core/series/series_checksums.h"
+#include "core/series/series_guard.h"
+#include "core/series/series_naming.h"
 #include "tests/support/sha256_text.h"
 #include "tests/support/temp_dir.h"
 

@@ -3,12 +3,12 @@
 
 // Checking a series without joining it: each split file and the whole file against
 // the checksum file, and a checksum file's other lines never opened.
-#include "core/digest.h"
-#include "core/series_checksums.h"
-#include "core/series_guard.h"
-#include "core/series_naming.h"
-#include "core/series_verify.h"
-#include "core/text_helpers.h"
+#include "core/check/series_verify.h"
+#include "core/platform/digest.h"
+#include "core/platform/text_helpers.h"
+#include "core/series/series_checksums.h"
+#include "core/series/series_guard.h"
+#include "core/series/series_naming.h"
 #include "tests/support/cli_runner.h"
 #include "tests/support/row_name.h"
 #include "tests/support/sha256_text.h"

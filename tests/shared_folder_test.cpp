@@ -4,10 +4,11 @@
 // A busy or shared folder: a second run on the same joined file, names that
 // another user planted where the joined file or the lock goes, special files in
 // their place, and a copy that does not match a split file that is whole.
-#include "core/file_io.h"
-#include "core/join_run.h"
-#include "core/series_guard.h"
-#include "core/text_helpers.h"
+#include "core/join/join_run.h"
+#include "core/platform/file_io.h"
+#include "core/platform/text_helpers.h"
+#include "core/series/series_guard.h"
+#include "core/series/series_naming.h"
 #include "tests/support/cli_runner.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/row_name.h"

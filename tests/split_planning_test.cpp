@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Kestrova developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "core/split_planning.h"
+#include "core/split/split_planning.h"
 #include "tests/support/temp_dir.h"
 
 #include "tests/support/row_name.h"

@@ -5,8 +5,8 @@
 // listed, verify's account of them and of what they can rebuild, repair and join
 // byte for byte from them, a recovery step that fails leaving a correct series
 // without them, and the recovery files of an older series deleted, listed or not.
-#include "core/digest.h"
-#include "core/file_io.h"
+#include "core/platform/digest.h"
+#include "core/platform/file_io.h"
 #include "tests/support/cli_runner.h"
 #include "tests/support/sha256_text.h"
 #include "tests/support/small_disk.h"

@@ -3,8 +3,8 @@
 
 // From the user's inputs to split files and back: the split files, read in index
 // order, give back the source byte for byte.
-#include "core/split_planning.h"
-#include "core/split_run.h"
+#include "core/split/split_planning.h"
+#include "core/split/split_run.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/temp_dir.h"
 

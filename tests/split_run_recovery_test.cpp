@@ -6,13 +6,13 @@
 // writes, all under the series' lock; a step that is stopped or fails leaving a
 // correct series without them; and the recovery files of an older series
 // deleted only when the checksum file the split replaced listed them.
-#include "core/file_io.h"
-#include "core/recovery_files.h"
-#include "core/recovery_record.h"
-#include "core/series_checksums.h"
-#include "core/series_guard.h"
-#include "core/series_recovery.h"
-#include "core/split_run.h"
+#include "core/platform/file_io.h"
+#include "core/recovery/recovery_files.h"
+#include "core/recovery/recovery_record.h"
+#include "core/recovery/series_recovery.h"
+#include "core/series/series_checksums.h"
+#include "core/series/series_guard.h"
+#include "core/split/split_run.h"
 #include "tests/support/disk_steps.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/row_name.h"

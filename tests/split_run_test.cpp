@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The Kestrova developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "core/split_run.h"
-#include "core/series_checksums.h"
+#include "core/series/series_checksums.h"
+#include "core/split/split_run.h"
 #include "tests/support/locked.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/temp_dir.h"

@@ -4,9 +4,9 @@
 // Stop in the middle of a large split file: the split or join ends before that
 // file is done, asking whether to stop at least every kStopCheckBytes, and leaves
 // only whole split files behind.
-#include "core/join_run.h"
-#include "core/split_planning.h"
-#include "core/split_run.h"
+#include "core/join/join_run.h"
+#include "core/split/split_planning.h"
+#include "core/split/split_run.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/row_name.h"
 #include "tests/support/temp_dir.h"

@@ -2,11 +2,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // The checks made before a split or join writes anything.
-#include "core/disk_waits.h"
-#include "core/file_io.h"
-#include "core/split_planning.h"
-#include "core/target_checks.h"
-#include "core/text_helpers.h"
+#include "core/platform/disk_waits.h"
+#include "core/platform/file_io.h"
+#include "core/platform/target_checks.h"
+#include "core/platform/text_helpers.h"
+#include "core/split/split_planning.h"
 #include "tests/support/cli_runner.h"
 #include "tests/support/locked.h"
 #include "tests/support/loop_disk.h"

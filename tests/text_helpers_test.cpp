@@ -1,7 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The Kestrova developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "core/text_helpers.h"
+#include "core/platform/text_helpers.h"
+#include "core/series/series_naming.h"
 
 #include "tests/support/row_name.h"
 

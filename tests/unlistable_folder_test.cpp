@@ -5,8 +5,9 @@
 // in the series by asking for each later name instead. Run in a child process
 // as a user whom the folder's mode binds: as root, under the unprivileged user
 // 65534, since root may list any folder.
-#include "core/join_run.h"
-#include "core/text_helpers.h"
+#include "core/join/join_run.h"
+#include "core/platform/text_helpers.h"
+#include "core/series/series_naming.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/row_name.h"
 #include "tests/support/temp_dir.h"

@@ -3,12 +3,13 @@
 
 // A series that records itself: the checksum file a split writes, and the join
 // that checks a series against it, through the command line and the engine.
-#include "core/join_run.h"
-#include "core/series_checksums.h"
-#include "core/series_verify.h"
-#include "core/split_planning.h"
-#include "core/split_run.h"
-#include "core/text_helpers.h"
+#include "core/check/series_verify.h"
+#include "core/join/join_run.h"
+#include "core/platform/text_helpers.h"
+#include "core/series/series_checksums.h"
+#include "core/series/series_naming.h"
+#include "core/split/split_planning.h"
+#include "core/split/split_run.h"
 #include "tests/support/cli_runner.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/row_name.h"

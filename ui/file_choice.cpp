@@ -3,8 +3,8 @@
 
 #include "ui/file_choice.h"
 
-#include "core/file_io.h"
-#include "core/text_helpers.h"
+#include "core/platform/file_io.h"
+#include "core/platform/text_helpers.h"
 #include "ui/common_dialog.h"
 
 #include <QLabel>

@@ -3,7 +3,7 @@
 
 #include "ui/frmChecksum.h"
 
-#include "core/checksum.h"
+#include "core/bytesum/byte_sum_run.h"
 #include "ui/clickable_label.h"
 #include "ui/common_dialog.h"
 #include "ui/elided_field.h"

@@ -7,7 +7,7 @@
 // window repaints and can be moved while large files are read.
 #pragma once
 
-#include "core/checksum.h"
+#include "core/bytesum/byte_sum_run.h"
 #include "ui/main_window.h"
 
 #include <stop_token>

@@ -3,9 +3,9 @@
 
 #include "ui/frmJoin.h"
 
-#include "core/block_copy.h"
-#include "core/series_naming.h"
-#include "core/text_helpers.h"
+#include "core/copy/block_copy.h"
+#include "core/platform/text_helpers.h"
+#include "core/series/series_naming.h"
 #include "ui/check_box.h"
 #include "ui/clickable_label.h"
 #include "ui/common_dialog.h"

@@ -3,7 +3,7 @@
 
 #include "ui/frmJoinProg.h"
 
-#include "core/join_run.h"
+#include "core/join/join_run.h"
 #include "ui/frmJoinMsg.h"
 
 #include <QCheckBox>

@@ -3,7 +3,7 @@
 
 #include "ui/frmSplit.h"
 
-#include "core/block_copy.h"
+#include "core/copy/block_copy.h"
 
 #include "ui/clickable_label.h"
 #include "ui/clickable_text_box.h"

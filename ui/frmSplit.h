@@ -6,7 +6,7 @@
 // its summary, from which the split runs in the split progress window.
 #pragma once
 
-#include "core/split_planning.h"
+#include "core/split/split_planning.h"
 #include "ui/main_window.h"
 
 class QComboBox;

@@ -3,7 +3,7 @@
 
 #include "ui/frmSplitProg.h"
 
-#include "core/split_run.h"
+#include "core/split/split_run.h"
 #include "ui/frmSplitMsg.h"
 #include "ui/split_plan_record.h"
 

@@ -3,7 +3,7 @@
 
 #include "ui/main_window.h"
 
-#include "core/text_helpers.h"
+#include "core/platform/text_helpers.h"
 #include "ui/accessible_factory.h"
 #include "ui/artwork.h"
 #include "ui/clickable_label.h"

@@ -3,8 +3,8 @@
 
 #include "ui/progress_window.h"
 
-#include "core/join_run.h"
-#include "core/split_run.h"
+#include "core/join/join_run.h"
+#include "core/split/split_run.h"
 
 #include "ui/clickable_label.h"
 #include "ui/replace_question.h"

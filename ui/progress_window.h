@@ -8,7 +8,7 @@
 // stop, and shows its result in the task window's message dialog.
 #pragma once
 
-#include "core/run_host.h"
+#include "core/copy/run_host.h"
 #include "ui/dialog_window.h"
 #include "ui/message_dialog.h"
 #include "ui/run_worker.h"

@@ -3,7 +3,7 @@
 
 #include "ui/replace_question.h"
 
-#include "core/file_io.h"
+#include "core/platform/file_io.h"
 #include "ui/clickable_label.h"
 #include "ui/hover_button.h"
 #include "ui/wrapped_label.h"

@@ -6,7 +6,7 @@
 // the window back onto the window's thread.
 #pragma once
 
-#include "core/run_host.h"
+#include "core/copy/run_host.h"
 
 #include <QObject>
 

@@ -5,7 +5,7 @@
 // the split progress window hands it to the run.
 #pragma once
 
-#include "core/split_run.h"
+#include "core/split/split_run.h"
 
 namespace kestrova {
 

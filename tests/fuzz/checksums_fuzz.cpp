@@ -10,9 +10,9 @@
 // byte-order mark and Windows line ends) reads back as the same record, a .crc
 // file describes the series' joined file, and an accepted check file checks
 // something.
-#include "core/check_file.h"
-#include "core/join_run.h"
-#include "core/series_checksums.h"
+#include "core/join/join_run.h"
+#include "core/series/check_file.h"
+#include "core/series/series_checksums.h"
 #include "tests/fuzz/fuzz_folder.h"
 
 #include <cstdint>

@@ -4,9 +4,9 @@
 // Feeds arbitrary texts to split planning and the text helpers. Besides crashes it
 // looks for plans that would lose or repeat a byte: every accepted plan must cut
 // its source into 2 to 10000 non-empty ranges that cover it exactly once.
-#include "core/split_planning.h"
-#include "core/split_run.h"
-#include "core/text_helpers.h"
+#include "core/platform/text_helpers.h"
+#include "core/split/split_planning.h"
+#include "core/split/split_run.h"
 #include "tests/fuzz/fuzz_folder.h"
 
 #include <cstdint>

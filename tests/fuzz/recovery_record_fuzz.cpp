@@ -8,10 +8,10 @@
 // layout that the series and that number give (every group's code within 255
 // shards, recovery files of a length that fits), and reads back the same once
 // written out again.
-#include "core/erasure_code.h"
-#include "core/recovery_layout.h"
-#include "core/recovery_record.h"
-#include "core/series_checksums.h"
+#include "core/recovery/erasure_code.h"
+#include "core/recovery/recovery_layout.h"
+#include "core/recovery/recovery_record.h"
+#include "core/series/series_checksums.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -5,8 +5,9 @@
 // series and compares the outcome with what the rules say: the join takes the
 // files from .0000 up to the first missing index, and refuses when .0000 is
 // missing or a later index exists after a gap, writing nothing then.
-#include "core/join_run.h"
-#include "core/text_helpers.h"
+#include "core/join/join_run.h"
+#include "core/platform/text_helpers.h"
+#include "core/series/series_naming.h"
 #include "tests/fuzz/fuzz_folder.h"
 #include "tests/support/recording_host.h"
 

@@ -7,7 +7,7 @@
 // once the run has ended.
 #pragma once
 
-#include "core/file_io.h"
+#include "core/platform/file_io.h"
 
 #include <cstddef>
 #include <functional>

@@ -5,7 +5,7 @@
 // "clicked" after a given number of yields.
 #pragma once
 
-#include "core/run_host.h"
+#include "core/copy/run_host.h"
 
 #include <string>
 #include <utility>

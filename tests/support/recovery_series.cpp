@@ -3,9 +3,9 @@
 
 #include "tests/support/recovery_series.h"
 
-#include "core/file_io.h"
-#include "core/recovery_files.h"
-#include "core/series_guard.h"
+#include "core/platform/file_io.h"
+#include "core/recovery/recovery_files.h"
+#include "core/series/series_guard.h"
 #include "tests/support/sha256_text.h"
 #include "tests/support/temp_dir.h"
 

@@ -6,9 +6,9 @@
 // checksum file that records both.
 #pragma once
 
-#include "core/recovery_record.h"
-#include "core/series_checksums.h"
-#include "core/series_naming.h"
+#include "core/recovery/recovery_record.h"
+#include "core/series/series_checksums.h"
+#include "core/series/series_naming.h"
 
 #include <cstddef>
 #include <cstdint>

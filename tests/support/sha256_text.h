@@ -4,7 +4,7 @@
 // The SHA-256 of bytes held in memory, in hex as a checksum file lists it.
 #pragma once
 
-#include "core/digest.h"
+#include "core/platform/digest.h"
 
 #include <string>
 

@@ -3,9 +3,9 @@
 
 // The program's own dialogs: their frame and layout, the hover buttons, the
 // message dialogs' ShowMessage, the summaries' buttons and the keys they ignore.
-#include "core/join_run.h"
-#include "core/split_planning.h"
-#include "core/target_checks.h"
+#include "core/join/join_run.h"
+#include "core/platform/target_checks.h"
+#include "core/split/split_planning.h"
 #include "tests/support/recording_host.h"
 #include "tests/ui/window_testing.h"
 #include "ui/clickable_label.h"

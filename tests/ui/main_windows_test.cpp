@@ -3,7 +3,7 @@
 
 // The main menu and the three task windows, clicked as a user would: the notice
 // after start, opening and closing task windows, Exit, the header and the links.
-#include "core/text_helpers.h"
+#include "core/platform/text_helpers.h"
 #include "tests/ui/window_testing.h"
 #include "ui/clickable_label.h"
 #include "ui/frmChecksum.h"

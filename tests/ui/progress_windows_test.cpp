@@ -4,7 +4,7 @@
 // The split and join progress windows: their layout, the run that the first tick
 // of their timer starts (once), the bar, Stop, the result message over the
 // window, and the end of the program after a failed copy.
-#include "core/split_planning.h"
+#include "core/split/split_planning.h"
 #include "tests/ui/task_window_testing.h"
 #include "tests/ui/window_testing.h"
 #include "ui/clickable_label.h"

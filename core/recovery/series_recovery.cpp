@@ -1,0 +1,153 @@
+// SPDX-FileCopyrightText: 2026 The Kestrova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "core/recovery/series_recovery.h"
+
+#include "core/platform/digest.h"
+#include "core/platform/file_io.h"
+#include "core/platform/target_checks.h"
+#include "core/platform/text_helpers.h"
+#include "core/series/series_guard.h"
+
+#include <algorithm>
+#include <cstring>
+#include <sys/stat.h>
+#include <variant>
+
+namespace kestrova {
+
+namespace {
+
+// The number K of "BASE.recoveryK" (K from 1, no leading zero), or nothing.
+std::optional<int> recoveryNumber(const std::string& name, const std::string& baseName) {
+    const std::string prefix = baseName + ".recovery";
+    if (!name.starts_with(prefix)) return std::nullopt;
+    const std::string digits = name.substr(prefix.size());
+    if (digits.empty() || digits.size() > 2 || digits[0] == '0' ||
+        digits.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const int number = std::stoi(digits);
+    if (number > kMaxRecoveryFiles) return std::nullopt;
+    return number;
+}
+
+// True when `path` is a regular file (never followed through a link) whose
+// SHA-256 is `hash`. Never throws: a file that cannot be read is not the one.
+bool isRecordedFile(const std::string& path, const std::string& hash) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    try {
+        const File file = File::OpenRegularToRead(path);
+        return DigestOfRange(file, 0, file.Length()) == hash;
+    } catch (const FileError&) {
+        return false;
+    }
+}
+
+std::string listOfNames(const std::vector<std::string>& names) {
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
+        text += "'" + names[i] + "'";
+    }
+    return text;
+}
+
+// Deletes the recovery file of an older split at `path` and notes it in
+// `removal`; false, with the failure noted, when it cannot.
+bool deleteStale(const std::string& path, StaleRecoveryRemoval& removal) {
+    try {
+        DeleteFile(path);
+    } catch (const FileError& e) {
+        removal.failure = "'" + EntryName(path) + "', a recovery file of an older split, could not be deleted (" +
+                          std::strerror(e.code()) + ").";
+        return false;
+    }
+    removal.deleted.push_back(EntryName(path));
+    return true;
+}
+
+} // namespace
+
+ListedRecoveryFiles RecoveryFilesListedIn(const std::string& text, const std::string& partBaseName) {
+    ListedRecoveryFiles listed;
+    const std::string baseName = EntryName(partBaseName);
+    std::size_t start = 0;
+    while (start < text.size()) {
+        auto end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (line.ends_with('\r')) line.pop_back();
+        if (line.empty() || line[0] == '#') continue;
+        const auto entry = ReadChecksumLine(line);
+        if (!entry) continue;
+        // A name listed twice with two hashes matches at most one file: the
+        // first is kept, and the file is deleted only when it has that hash.
+        if (const auto number = recoveryNumber(entry->name, baseName))
+            listed.emplace(*number, entry->hash);
+    }
+    return listed;
+}
+
+StaleRecoveryRemoval RemoveStaleRecoveryFiles(const SeriesNaming& naming,
+                                              const ListedRecoveryFiles& listed, int keep,
+                                              const std::string& spare) {
+    StaleRecoveryRemoval removal;
+    const auto spared = spare.empty() ? std::nullopt : IdentityOf(spare);
+    for (const auto& [number, hash] : listed) {
+        if (number <= keep) continue;
+        const std::string path = RecoveryFileName(naming.base(), number);
+        if ((spared && IdentityOf(path) == spared) || !isRecordedFile(path, hash)) continue;
+        if (!deleteStale(path, removal)) break;
+    }
+    return removal;
+}
+
+StaleRecoveryRemoval RemoveRecoveryFilesAbove(const SeriesNaming& naming, int keep, const std::string& spare) {
+    StaleRecoveryRemoval removal;
+    const auto spared = spare.empty() ? std::nullopt : IdentityOf(spare);
+    for (int number = std::max(keep, 0) + 1; number <= kMaxRecoveryFiles; ++number) {
+        const std::string path = RecoveryFileName(naming.base(), number);
+        struct stat st;
+        // A link, a folder or a FIFO of the name is not one this program wrote, nor
+        // a file with another name: it may be all that holds another file's bytes.
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
+            (spared && IdentityOf(path) == spared))
+            continue;
+        if (!deleteStale(path, removal)) break;
+    }
+    return removal;
+}
+
+std::string StaleRecoveryNote(const StaleRecoveryRemoval& removal) {
+    std::string text;
+    if (!removal.deleted.empty())
+        text = std::string(removal.deleted.size() == 1 ? " The recovery file "
+                                                       : " The recovery files ") +
+               listOfNames(removal.deleted) + " of an older split " +
+               (removal.deleted.size() == 1 ? "was" : "were") + " deleted.";
+    if (!removal.failure.empty()) text += " " + removal.failure;
+    return text;
+}
+
+std::optional<RecoveryRecord> AddRecoveryFiles(const SeriesNaming& naming,
+                                               const SeriesRecord& record,
+                                               const std::string& checksumPath, int count,
+                                               const StopAsked& stop,
+                                               const RecoveryProgress& progress,
+                                               const ShardSources& sources) {
+    const auto layout = PlanRecovery(record.fileLengths, count);
+    if (const auto* why = std::get_if<std::string>(&layout))
+        throw std::invalid_argument(*why); // the callers plan only complete series, with 1 to 16
+    const std::string tag = SeriesTag(naming.base());
+    auto written = WriteRecoveryFiles(naming, std::get<RecoveryLayout>(layout), record.fileLengths,
+                                      sources ? sources : SplitFileSources(naming), tag, stop, progress);
+    if (!written) return std::nullopt;
+    ReplaceFileWithText(checksumPath,
+                        ChecksumFileText(record) + RecoveryRecordText(*written, record.sourceName),
+                        tag);
+    return written;
+}
+
+} // namespace kestrova
