@@ -3,6 +3,7 @@
 
 #include "cli/paths.h"
 
+#include "core/platform/target_checks.h"
 #include "core/series/series_naming.h"
 
 #include <filesystem>
@@ -47,10 +48,7 @@ std::optional<std::string> SaveToRefusal(const std::string& typed) {
     const bool link = S_ISLNK(st.st_mode);
     if (link && ::stat(typed.c_str(), &st) != 0)
         return "Save-to path '" + typed + "' is a link to nothing, not to a folder. " + kWhatToDo;
-    const char* kind = S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
-                       : S_ISFIFO(st.st_mode)                     ? "a FIFO"
-                       : S_ISSOCK(st.st_mode)                     ? "a socket"
-                                                                  : nullptr;
+    const char* kind = SpecialFileKind(st.st_mode);
     if (kind)
         return "Save-to path '" + typed + "' is " + kind + ", not a folder or a file. " + kWhatToDo;
     // A link to a file would be passed over for the link's own folder, which is

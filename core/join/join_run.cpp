@@ -181,12 +181,6 @@ std::int64_t countHeld(const JoinPlan& plan, const std::string& path, std::int64
     return static_cast<std::int64_t>(lengths.size());
 }
 
-// "Split file 'a' is" or "Split files 'a' to 'b' are", for split files from to to - 1.
-std::string splitFilesAre(const Series& series, std::int64_t from, std::int64_t to) {
-    return to - from == 1 ? "Split file '" + series.fileName(from) + "' is"
-                          : "Split files '" + series.fileName(from) + "' to '" + series.fileName(to - 1) + "' are";
-}
-
 // Plans a join whose first split files are gone: a join with delete that was
 // stopped or killed holds them in the unfinished joined file, and goes on from
 // there; split files gone that it does not hold are rebuilt from the recovery
@@ -221,16 +215,16 @@ std::optional<std::string> planResume(JoinPlan& plan, const std::string& outputP
         return collect();
     }
     if (held > 0)
-        return splitFilesAre(plan.series, 0, held) + " in '" + partial + "', but s" +
-               splitFilesAre(plan.series, held, gone).substr(1) + " gone, and the series has no recovery files to rebuild " +
+        return SplitFilesAre(plan.series.naming, 0, held) + " in '" + partial + "', but s" +
+               SplitFilesAre(plan.series.naming, held, gone).substr(1) + " gone, and the series has no recovery files to rebuild " +
                (gone - held == 1 ? "it." : "them.") + kNothingJoined;
     if (!plan.checks.record && !NameTaken(partial))
         return "Split file '" + plan.series.fileName(0) + "' not found." + kNothingJoined;
     if (!plan.checks.record)
-        return splitFilesAre(plan.series, 0, gone) + " gone, and '" + partial +
+        return SplitFilesAre(plan.series.naming, 0, gone) + " gone, and '" + partial +
                "' does not hold them as far as the lengths of the split files left suggest; the checksum file '" +
                fileName + "' does not record their lengths." + kNothingJoined;
-    return splitFilesAre(plan.series, 0, gone) + " gone, and '" + partial + "' does not hold them as '" + fileName +
+    return SplitFilesAre(plan.series.naming, 0, gone) + " gone, and '" + partial + "' does not hold them as '" + fileName +
            "' records." + kNothingJoined;
 }
 
@@ -454,12 +448,15 @@ bool holdsOtherBytes(const JoinPlan& plan, const std::string& outputPath) {
         if (existing.Length() != total) return true;
         // Matching the digest recorded for the whole file, it holds the bytes the
         // join writes, or the join fails its check and replaces nothing.
-        if (record && record->complete && record->sourceLength == total &&
-            DigestOfRange(existing, 0, total) == record->sourceHash)
-            return false;
-        if (!plan.checks.wholeHashes.empty() &&
-            DigestOfRange(existing, 0, total, plan.kind) == plan.checks.wholeHashes.front())
-            return false;
+        const bool recorded = record && record->complete && record->sourceLength == total;
+        if (recorded && DigestOfRange(existing, 0, total) == record->sourceHash) return false;
+        // The check file's line for the whole file, unless it is the digest just compared.
+        const auto& whole = plan.checks.wholeHashes;
+        if (!whole.empty()) {
+            const bool comparedAlready =
+                recorded && plan.kind == Digest::Kind::Sha256 && whole.front() == record->sourceHash;
+            if (!comparedAlready && DigestOfRange(existing, 0, total, plan.kind) == whole.front()) return false;
+        }
     } catch (const FileError&) {
         return true; // it cannot be read to tell: it may be anything
     }
@@ -517,7 +514,7 @@ std::string undeletedRecoveryNote(const std::vector<std::string>& files) {
 // A rerun goes on from P only where the checksum file has a line for each split
 // file: without one, where a split file ends in P cannot be checked.
 std::string insideNote(const JoinPlan& plan, std::int64_t count, const std::string& path) {
-    return " " + splitFilesAre(plan.series, 0, count) + " now in '" + path + "'; " +
+    return " " + SplitFilesAre(plan.series.naming, 0, count) + " now in '" + path + "'; " +
            (plan.checks.record || static_cast<std::int64_t>(plan.checks.fileHashes.size()) == plan.count
                 ? "run the same join again to go on."
                                : "add the split files after them to its end to finish it.");

@@ -100,6 +100,13 @@ std::string whatNeeds(const WritePlan& plan) {
 
 } // namespace
 
+const char* SpecialFileKind(unsigned int mode) {
+    return S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
+           : S_ISFIFO(mode)               ? "a FIFO"
+           : S_ISSOCK(mode)               ? "a socket"
+                                          : nullptr;
+}
+
 std::optional<FileSystemFacts> FactsOfFolder(const std::string& folder) {
     struct statfs fs;
     struct statvfs vfs;

@@ -22,6 +22,10 @@ struct FileSystemFacts {
     std::int64_t blockSize = 4096; // the unit a file takes room in
 };
 
+// "a device", "a FIFO" or "a socket" for a file of that mode: no place to write
+// files into nor a file to replace; nullptr for any other.
+const char* SpecialFileKind(unsigned int mode);
+
 // The facts of the folder, or nothing when the system will not tell. A file system
 // that counts no blocks (ramfs) has no limit to tell: its free bytes are the largest
 // number. For root on ext4 the free bytes leave out the clusters it keeps back from

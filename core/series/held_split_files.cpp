@@ -36,12 +36,6 @@ std::vector<std::int64_t> HeldSplitFileLengths(const File& joined, const SeriesC
     return held;
 }
 
-std::int64_t SplitFilesHeldIn(const File& joined, const SeriesChecksums& checks, std::int64_t most,
-                              Digest::Kind kind) {
-    if (!checks.record) return 0;
-    return static_cast<std::int64_t>(HeldSplitFileLengths(joined, checks, most, kind).size());
-}
-
 HeldSplitFiles FindHeldSplitFiles(const SeriesNaming& naming, const SeriesChecksums& checks,
                                   Digest::Kind kind) {
     HeldSplitFiles held;
@@ -54,25 +48,24 @@ HeldSplitFiles FindHeldSplitFiles(const SeriesNaming& naming, const SeriesChecks
     while (gone < total && !IdentityOf(naming.FileName(gone)))
         ++gone;
     if (gone == 0 || !NameTaken(held.path)) return held;
+    std::vector<std::int64_t> lengths;
     try {
-        held.count = SplitFilesHeldIn(File::OpenRegularToRead(held.path), checks, gone, kind);
+        lengths = HeldSplitFileLengths(File::OpenRegularToRead(held.path), checks, gone, kind);
     } catch (const FileError&) {
         return held; // a link, not a regular file, or unreadable: it holds nothing to count on
     }
+    held.count = static_cast<std::int64_t>(lengths.size());
     std::int64_t offset = 0;
-    for (std::int64_t i = 0; i < held.count; ++i) {
+    for (const std::int64_t length : lengths) {
         held.offsets.push_back(offset);
-        offset += checks.record->fileLengths[static_cast<std::size_t>(i)];
+        offset += length;
     }
     return held;
 }
 
 std::string HeldSplitFilesNote(const SeriesNaming& naming, const HeldSplitFiles& held) {
     if (held.count == 0) return "";
-    const std::string files = held.count == 1 ? "Split file '" + naming.FileName(0) + "' is"
-                                              : "Split files '" + naming.FileName(0) + "' to '" +
-                                                    naming.FileName(held.count - 1) + "' are";
-    return files + " held in '" + held.path + "'; run the same join again to go on.";
+    return SplitFilesAre(naming, 0, held.count) + " held in '" + held.path + "'; run the same join again to go on.";
 }
 
 ShardSources SourcesWithHeld(const SeriesNaming& naming, const HeldSplitFiles& held) {

@@ -27,10 +27,6 @@ namespace kestrova {
 std::vector<std::int64_t> HeldSplitFileLengths(const File& joined, const SeriesChecksums& checks, std::int64_t most,
                                                Digest::Kind kind, const std::vector<std::int64_t>& guesses = {});
 
-// How many split files HeldSplitFileLengths finds, by the record's lengths only.
-std::int64_t SplitFilesHeldIn(const File& joined, const SeriesChecksums& checks, std::int64_t most,
-                              Digest::Kind kind = Digest::Kind::Sha256);
-
 struct HeldSplitFiles {
     std::string path;                  // the unfinished joined file, NAME.partial
     std::int64_t count = 0;            // split files 0 to count - 1 are gone and held there

@@ -36,6 +36,11 @@ std::string IndexText(Numbering numbering, std::int64_t index) {
 
 std::string PartIndexText(std::int64_t index) { return IndexText(Numbering::FourDigits, index); }
 
+std::string SplitFilesAre(const SeriesNaming& naming, std::int64_t from, std::int64_t to) {
+    return to - from == 1 ? "Split file '" + naming.FileName(from) + "' is"
+                          : "Split files '" + naming.FileName(from) + "' to '" + naming.FileName(to - 1) + "' are";
+}
+
 std::string PartialJoinedName(const std::string& outputPath) { return outputPath + ".partial"; }
 
 SeriesNaming::SeriesNaming(std::string base, Numbering numbering, std::int64_t first)

@@ -74,4 +74,8 @@ std::variant<SeriesNaming, std::string> RecogniseSeries(const std::string& path)
 // nothing when it has no numeric extension.
 std::optional<std::string> ProposedJoinedPath(const std::string& splitPath);
 
+// "Split file 'a' is" or "Split files 'a' to 'b' are", for split files `from` to
+// `to` - 1 of the series.
+std::string SplitFilesAre(const SeriesNaming& naming, std::int64_t from, std::int64_t to);
+
 } // namespace kestrova

@@ -153,10 +153,7 @@ PlanOutcome unexpected(const std::string& sourcePath, const std::exception& fail
 std::optional<std::string> saveToRefusal(const std::string& saveTo) {
     struct stat st {};
     if (::stat(saveTo.c_str(), &st) != 0) return std::nullopt;
-    const char* kind = S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
-                       : S_ISFIFO(st.st_mode)                     ? "a FIFO"
-                       : S_ISSOCK(st.st_mode)                     ? "a socket"
-                                                                  : nullptr;
+    const char* kind = SpecialFileKind(st.st_mode);
     if (!kind) return std::nullopt;
     return "Save-to path '" + saveTo + "' is " + kind + ", not a folder or a file. Choose a folder, or a name in one.";
 }
