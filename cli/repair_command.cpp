@@ -14,7 +14,7 @@
 #include "cli/split_options.h"
 #include "core/platform/file_io.h"
 #include "core/recovery/recovery_files.h"
-#include "core/recovery/recovery_record.h"
+#include "core/series/formats/recovery_record.h"
 #include "core/recovery/series_recovery.h"
 #include "core/series/check_file.h"
 #include "core/series/held_split_files.h"
@@ -159,9 +159,8 @@ int RepairCommand(const CommandLine& line) {
     if (const auto* why = std::get_if<std::string>(&series)) return refuse(*why);
     const SeriesNaming naming = std::get<SeriesNaming>(std::move(series));
     try {
-        SeriesLock lock(naming.base());
-        if (!lock.held()) return refuse(lock.Refusal(SeriesInUseMessage(naming.base())));
-        RemoveLeftoverTemporaries(naming.base());
+        std::optional<SeriesLock> lock;
+        if (auto why = TakeRunLock(lock, naming.base(), SeriesInUseMessage(naming.base()))) return refuse(*why);
         auto read = readRecords(naming);
         if (const auto* why = std::get_if<std::string>(&read)) return refuse(*why);
         const Records& records = std::get<Records>(read);

@@ -5,7 +5,7 @@
 
 #include "core/copy/block_copy.h"
 #include "core/platform/text_helpers.h"
-#include "core/recovery/recovery_layout.h"
+#include "core/series/recovery_layout.h"
 #include "core/split/split_planning.h"
 
 #include <algorithm>

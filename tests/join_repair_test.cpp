@@ -8,7 +8,7 @@
 #include "core/copy/block_copy.h"
 #include "core/join/join_run.h"
 #include "core/platform/file_io.h"
-#include "core/recovery/recovery_record.h"
+#include "core/series/formats/recovery_record.h"
 #include "core/series/series_checksums.h"
 #include "core/series/series_naming.h"
 #include "tests/support/recording_host.h"

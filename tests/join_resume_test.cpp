@@ -7,7 +7,7 @@
 // a join whose finish could not delete the checksum file says so, run after run.
 #include "core/join/join_run.h"
 #include "core/platform/text_helpers.h"
-#include "core/recovery/recovery_record.h"
+#include "core/series/formats/recovery_record.h"
 #include "core/series/series_checksums.h"
 #include "core/series/series_naming.h"
 #include "tests/support/cli_runner.h"

@@ -8,7 +8,7 @@
 #include "core/platform/file_io.h"
 #include "core/platform/published_temporary.h"
 #include "core/recovery/recovery_files.h"
-#include "core/recovery/recovery_record.h"
+#include "core/series/formats/recovery_record.h"
 #include "core/series/series_checksums.h"
 #include "core/series/series_guard.h"
 #include "core/series/series_naming.h"

@@ -5,8 +5,8 @@
 // file: written and read back, read by the reader that knows nothing of them,
 // checked by sha256sum, and refused whenever it lies about the series.
 #include "core/platform/file_io.h"
-#include "core/recovery/recovery_layout.h"
-#include "core/recovery/recovery_record.h"
+#include "core/series/recovery_layout.h"
+#include "core/series/formats/recovery_record.h"
 #include "core/series/series_checksums.h"
 #include "core/series/series_naming.h"
 #include "tests/support/row_name.h"

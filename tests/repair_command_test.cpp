@@ -8,7 +8,7 @@
 #include "core/join/join_run.h"
 #include "core/platform/digest.h"
 #include "core/platform/file_io.h"
-#include "core/recovery/recovery_record.h"
+#include "core/series/formats/recovery_record.h"
 #include "core/series/series_checksums.h"
 #include "core/series/series_guard.h"
 #include "tests/support/cli_runner.h"

@@ -7,7 +7,7 @@
 // above those it keeps (split_run_recovery_test has the recovery step of a split).
 #include "core/platform/digest.h"
 #include "core/platform/file_io.h"
-#include "core/recovery/recovery_record.h"
+#include "core/series/formats/recovery_record.h"
 #include "core/recovery/series_recovery.h"
 #include "core/series/series_checksums.h"
 #include "core/series/series_guard.h"

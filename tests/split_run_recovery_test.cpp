@@ -8,7 +8,7 @@
 // deleted only when the checksum file the split replaced listed them.
 #include "core/platform/file_io.h"
 #include "core/recovery/recovery_files.h"
-#include "core/recovery/recovery_record.h"
+#include "core/series/formats/recovery_record.h"
 #include "core/recovery/series_recovery.h"
 #include "core/series/series_checksums.h"
 #include "core/series/series_guard.h"

@@ -5,7 +5,7 @@
 
 #include "core/platform/digest.h"
 #include "core/platform/file_io.h"
-#include "core/recovery/recovery_record.h"
+#include "core/series/formats/recovery_record.h"
 #include "core/series/check_file.h"
 #include "core/series/held_split_files.h"
 #include "core/series/series_checksums.h"

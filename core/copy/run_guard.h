@@ -15,6 +15,7 @@
 
 #include <exception>
 #include <optional>
+#include <string>
 
 namespace kestrova {
 
@@ -40,6 +41,15 @@ public:
             LetGo();
             EndAfterCopyFailure(host_, failureMessage_, e);
         }
+    }
+
+    // Takes the lock of `name` into `into` (lock, or a join's outputLock); why it
+    // cannot be had, or nothing.
+    std::optional<std::string> TakeLock(std::optional<SeriesLock>& into, const std::string& name,
+                                        const std::string& inUse) {
+        std::optional<std::string> why;
+        Run([&] { why = TakeRunLock(into, name, inUse); });
+        return why;
     }
 
     // Lets go of everything, the locks last: call it before the run's ending

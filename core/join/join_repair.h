@@ -9,7 +9,7 @@
 
 #include "core/copy/block_copy.h"
 #include "core/recovery/recovery_files.h"
-#include "core/recovery/recovery_record.h"
+#include "core/series/formats/recovery_record.h"
 #include "core/series/series_checksums.h"
 #include "core/series/series_naming.h"
 

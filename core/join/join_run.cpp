@@ -290,8 +290,6 @@ std::optional<std::string> planByChecksums(JoinPlan& plan, const std::string& ou
             plan.recoveryFiles = RecoveryFilesListedIn(text, plan.series.naming.base());
             plan.repair = JoinRepair::Of(plan.series.naming, plan.checks, text, fileName, plan.repairProblem);
         }
-        // A rebuild may have left its temporary files when it was ended.
-        if (plan.repair) RemoveLeftoverTemporaries(plan.series.naming.base());
     }
     const std::string unusable = plan.repairProblem.empty() ? "" : " " + plan.repairProblem;
     std::vector<std::optional<FileIdentity>> found;
@@ -876,14 +874,9 @@ private:
 // Takes the series' lock and the joined file's, where that is another; why they
 // cannot be had, or nothing.
 std::optional<std::string> takeLocks(JoinGuard& guard, const std::string& partBaseName, const std::string& outputPath) {
-    guard.Run([&] { guard.lock.emplace(partBaseName); });
-    if (!guard.lock->held()) return guard.lock->Refusal(SeriesInUseMessage(partBaseName));
-    if (!SameLock(partBaseName, outputPath)) {
-        guard.Run([&] { guard.outputLock.emplace(outputPath); });
-        if (!guard.outputLock->held()) return guard.outputLock->Refusal(FileInUseMessage(outputPath));
-    }
-    RemoveLeftoverTemporaries(outputPath);
-    return std::nullopt;
+    if (auto why = guard.TakeLock(guard.lock, partBaseName, SeriesInUseMessage(partBaseName))) return why;
+    if (SameLock(partBaseName, outputPath)) return std::nullopt;
+    return guard.TakeLock(guard.outputLock, outputPath, FileInUseMessage(outputPath));
 }
 
 } // namespace

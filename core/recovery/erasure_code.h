@@ -8,6 +8,8 @@
 // taken as zero-padded to the longest, without the padding being stored or read.
 #pragma once
 
+#include "core/series/recovery_layout.h"
+
 #include <cstddef>
 #include <vector>
 
@@ -16,7 +18,7 @@ namespace kestrova {
 class ErasureCode {
   public:
     // What ISA-L's tables allow: data and recovery shards together.
-    static constexpr int kMaxShards = 255;
+    static constexpr int kMaxShards = kMaxGroupShards;
 
     // Throws std::invalid_argument unless dataShards >= 1, recoveryShards >= 1 and
     // their sum is at most kMaxShards.

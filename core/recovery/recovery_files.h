@@ -13,7 +13,7 @@
 
 #include "core/copy/block_copy.h"
 #include "core/platform/file_io.h"
-#include "core/recovery/recovery_record.h"
+#include "core/series/formats/recovery_record.h"
 #include "core/series/series_checksums.h"
 #include "core/series/series_naming.h"
 

@@ -18,19 +18,6 @@ namespace kestrova {
 
 namespace {
 
-// The number K of "BASE.recoveryK" (K from 1, no leading zero), or nothing.
-std::optional<int> recoveryNumber(const std::string& name, const std::string& baseName) {
-    const std::string prefix = baseName + ".recovery";
-    if (!name.starts_with(prefix)) return std::nullopt;
-    const std::string digits = name.substr(prefix.size());
-    if (digits.empty() || digits.size() > 2 || digits[0] == '0' ||
-        digits.find_first_not_of("0123456789") != std::string::npos)
-        return std::nullopt;
-    const int number = std::stoi(digits);
-    if (number > kMaxRecoveryFiles) return std::nullopt;
-    return number;
-}
-
 // True when `path` is a regular file (never followed through a link) whose
 // SHA-256 is `hash`. Never throws: a file that cannot be read is not the one.
 bool isRecordedFile(const std::string& path, const std::string& hash) {
@@ -68,27 +55,6 @@ bool deleteStale(const std::string& path, StaleRecoveryRemoval& removal) {
 }
 
 } // namespace
-
-ListedRecoveryFiles RecoveryFilesListedIn(const std::string& text, const std::string& partBaseName) {
-    ListedRecoveryFiles listed;
-    const std::string baseName = EntryName(partBaseName);
-    std::size_t start = 0;
-    while (start < text.size()) {
-        auto end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
-        if (line.ends_with('\r')) line.pop_back();
-        if (line.empty() || line[0] == '#') continue;
-        const auto entry = ReadChecksumLine(line);
-        if (!entry) continue;
-        // A name listed twice with two hashes matches at most one file: the
-        // first is kept, and the file is deleted only when it has that hash.
-        if (const auto number = recoveryNumber(entry->name, baseName))
-            listed.emplace(*number, entry->hash);
-    }
-    return listed;
-}
 
 StaleRecoveryRemoval RemoveStaleRecoveryFiles(const SeriesNaming& naming,
                                               const ListedRecoveryFiles& listed, int keep,

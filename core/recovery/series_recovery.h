@@ -8,7 +8,7 @@
 #pragma once
 
 #include "core/recovery/recovery_files.h"
-#include "core/recovery/recovery_record.h"
+#include "core/series/formats/recovery_record.h"
 #include "core/series/series_checksums.h"
 #include "core/series/series_naming.h"
 
@@ -18,13 +18,6 @@
 #include <vector>
 
 namespace kestrova {
-
-// The recovery files that a checksum file's `text` lists for the split files
-// named `partBaseName` + "." + index: the SHA-256 of each by its number. Read
-// from the sha256sum lines alone, so that a record whose header cannot be used
-// still tells which files it wrote.
-using ListedRecoveryFiles = std::map<int, std::string>;
-ListedRecoveryFiles RecoveryFilesListedIn(const std::string& text, const std::string& partBaseName);
 
 struct StaleRecoveryRemoval {
     std::vector<std::string> deleted; // the names deleted, within their folder

@@ -97,7 +97,7 @@ SeriesNaming SeriesOfCheckFile(const CheckFile& file, const std::string& base) {
 }
 
 std::optional<std::string> ReadCheckFile(const CheckFile& file, const SeriesNaming& naming,
-                                         SeriesCheck& out) {
+                                         SeriesCheck& out, std::string* textOut) {
     out = SeriesCheck{};
     const std::string fileName = EntryName(file.path);
     // Asked before opening: a FIFO of that name would keep the reader waiting.
@@ -109,6 +109,7 @@ std::optional<std::string> ReadCheckFile(const CheckFile& file, const SeriesNami
         return noun(file) + " '" + file.path + "' can not be read (" + std::strerror(e.code()) +
                ").";
     }
+    if (textOut) *textOut = text;
     if (file.kind == Digest::Kind::Crc32) {
         CrcRecord crc;
         if (auto why = ReadCrcFile(text, naming.entryBase(), fileName, crc)) return why;

@@ -46,9 +46,10 @@ struct SeriesCheck {
 
 // Reads the check file of the series `naming`. Returns why it cannot be used (it
 // cannot be read, is not a check file, describes another file, or lists no file of
-// the series and so checks nothing), naming the file; or fills `out`.
+// the series and so checks nothing), naming the file; or fills `out`, and
+// `text` with the file's text when asked.
 std::optional<std::string> ReadCheckFile(const CheckFile& file, const SeriesNaming& naming,
-                                         SeriesCheck& out);
+                                         SeriesCheck& out, std::string* text = nullptr);
 
 // "The split of 'NAME' did not complete: K of N split files were written.", K
 // counting the split files present with the length the record gives them, so that

@@ -164,4 +164,12 @@ void RemoveLeftoverTemporaries(const std::string& name) {
     }
 }
 
+std::optional<std::string> TakeRunLock(std::optional<SeriesLock>& lock, const std::string& name,
+                                       const std::string& inUse) {
+    lock.emplace(name);
+    if (!lock->held()) return lock->Refusal(inUse);
+    RemoveLeftoverTemporaries(name);
+    return std::nullopt;
+}
+
 } // namespace kestrova

@@ -6,6 +6,7 @@
 // temporary files that an interrupted run left behind.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace kestrova {
@@ -62,5 +63,12 @@ std::string FileInUseMessage(const std::string& path);
 // folder; call it only while holding the name's lock. Never throws: a file that
 // cannot be deleted stays, as it did before.
 void RemoveLeftoverTemporaries(const std::string& name);
+
+// Takes the lock of `name` into `lock` for a run that writes there, and then
+// removes what an interrupted run on the name left: the one way every run takes
+// its lock. Returns why the lock cannot be had (`inUse` when another run holds
+// it), or nothing. Throws FileError as SeriesLock does.
+std::optional<std::string> TakeRunLock(std::optional<SeriesLock>& lock, const std::string& name,
+                                       const std::string& inUse);
 
 } // namespace kestrova

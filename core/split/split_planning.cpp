@@ -6,8 +6,8 @@
 #include "core/platform/disk_waits.h"
 #include "core/platform/file_io.h"
 #include "core/platform/text_helpers.h"
-#include "core/recovery/recovery_layout.h"
-#include "core/recovery/recovery_record.h"
+#include "core/series/recovery_layout.h"
+#include "core/series/formats/recovery_record.h"
 #include "core/series/series_checksums.h"
 
 #include <algorithm>

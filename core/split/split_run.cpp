@@ -76,10 +76,7 @@ public:
 
     // Takes the series' lock, held until the run ends; why it cannot be had, or nothing.
     std::optional<std::string> lock() {
-        guard_.Run([&] { guard_.lock.emplace(plan_.PartBaseName); });
-        if (!guard_.lock->held()) return guard_.lock->Refusal(SeriesInUseMessage(plan_.PartBaseName));
-        RemoveLeftoverTemporaries(plan_.PartBaseName);
-        return std::nullopt;
+        return guard_.TakeLock(guard_.lock, plan_.PartBaseName, SeriesInUseMessage(plan_.PartBaseName));
     }
 
     // Notes the source's state before anything reads it, then writes the checksum

@@ -9,8 +9,8 @@
 // shards, recovery files of a length that fits), and reads back the same once
 // written out again.
 #include "core/recovery/erasure_code.h"
-#include "core/recovery/recovery_layout.h"
-#include "core/recovery/recovery_record.h"
+#include "core/series/recovery_layout.h"
+#include "core/series/formats/recovery_record.h"
 #include "core/series/series_checksums.h"
 
 #include <cstdint>

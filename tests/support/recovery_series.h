@@ -6,7 +6,7 @@
 // checksum file that records both.
 #pragma once
 
-#include "core/recovery/recovery_record.h"
+#include "core/series/formats/recovery_record.h"
 #include "core/series/series_checksums.h"
 #include "core/series/series_naming.h"
 

@@ -16,9 +16,11 @@
 // the recovery files with the split files.
 #pragma once
 
-#include "core/recovery/recovery_layout.h"
+#include "core/series/recovery_layout.h"
 #include "core/series/series_checksums.h"
 
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,5 +51,17 @@ std::optional<std::string> ReadRecoveryRecord(const std::string& text,
                                               const SeriesChecksums& series,
                                               const std::string& fileName,
                                               std::optional<RecoveryRecord>& out);
+
+// The number K of the recovery file "BASE.recoveryK" that `name` names for the
+// series whose split files are named `baseName` + "." + index (K written without
+// a leading zero), or nothing when it names none.
+std::optional<std::int64_t> RecoveryFileNumber(const std::string& name, const std::string& baseName);
+
+// The recovery files that a checksum file's `text` lists for the split files
+// named `partBaseName` + "." + index: the SHA-256 of each by its number, 1 to
+// kMaxRecoveryFiles. Read from the sha256sum lines alone, so that a record whose
+// header cannot be used still tells which files it wrote.
+using ListedRecoveryFiles = std::map<int, std::string>;
+ListedRecoveryFiles RecoveryFilesListedIn(const std::string& text, const std::string& partBaseName);
 
 } // namespace kestrova

@@ -1,9 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The Kestrova developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "core/recovery/recovery_layout.h"
+#include "core/series/recovery_layout.h"
 
-#include "core/recovery/erasure_code.h"
 
 #include <algorithm>
 #include <limits>
@@ -11,7 +10,7 @@
 namespace kestrova {
 
 std::int64_t RecoveryGroups(std::int64_t splitFiles, int recoveryFiles) {
-    const std::int64_t perGroup = ErasureCode::kMaxShards - recoveryFiles;
+    const std::int64_t perGroup = kMaxGroupShards - recoveryFiles;
     return (splitFiles + perGroup - 1) / perGroup;
 }
 

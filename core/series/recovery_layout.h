@@ -33,6 +33,10 @@ namespace kestrova {
 // The most recovery files a series has.
 inline constexpr int kMaxRecoveryFiles = 16;
 
+// The most split files and recovery files one group's code takes: what ISA-L's
+// tables allow.
+inline constexpr int kMaxGroupShards = 255;
+
 struct RecoveryLayout {
     std::int64_t splitFiles = 0;
     int recoveryFiles = 0;

@@ -1,7 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Kestrova developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "core/recovery/recovery_record.h"
+#include "core/series/formats/recovery_record.h"
+
+#include "core/platform/file_io.h"
 
 #include <charconv>
 #include <cstring>
@@ -23,16 +25,6 @@ std::optional<std::int64_t> number(const std::string& text) {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
     return value;
-}
-
-// The number of the recovery file that `name` names for the series `baseName`,
-// or nothing when it names none.
-std::optional<std::int64_t> recoveryNumber(const std::string& name, const std::string& baseName) {
-    const std::string prefix = baseName + ".recovery";
-    if (!name.starts_with(prefix)) return std::nullopt;
-    const std::string digits = name.substr(prefix.size());
-    if (digits.starts_with('0')) return std::nullopt;
-    return number(digits);
 }
 
 struct Lines {
@@ -94,7 +86,7 @@ std::optional<std::string> ReadRecoveryRecord(const std::string& text,
         if (!entry)
             continue; // ReadSeriesChecksums has accepted the text: a line for another kind of
                       // digest
-        const auto n = recoveryNumber(entry->name, record.sourceName);
+        const auto n = RecoveryFileNumber(entry->name, record.sourceName);
         if (!n) continue;
         const auto [it, added] = lines.hashes.emplace(*n, entry->hash);
         if (!added && it->second != entry->hash)
@@ -139,6 +131,35 @@ std::optional<std::string> ReadRecoveryRecord(const std::string& text,
                        " of " + std::to_string(*count));
     out = std::move(read);
     return std::nullopt;
+}
+
+std::optional<std::int64_t> RecoveryFileNumber(const std::string& name, const std::string& baseName) {
+    const std::string prefix = baseName + ".recovery";
+    if (!name.starts_with(prefix)) return std::nullopt;
+    const std::string digits = name.substr(prefix.size());
+    if (digits.starts_with('0')) return std::nullopt;
+    return number(digits);
+}
+
+ListedRecoveryFiles RecoveryFilesListedIn(const std::string& text, const std::string& partBaseName) {
+    ListedRecoveryFiles listed;
+    const std::string baseName = EntryName(partBaseName);
+    std::size_t start = 0;
+    while (start < text.size()) {
+        auto end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (line.ends_with('\r')) line.pop_back();
+        if (line.empty() || line[0] == '#') continue;
+        const auto entry = ReadChecksumLine(line);
+        if (!entry) continue;
+        // A name listed twice with two hashes matches at most one file: the
+        // first is kept, and the file is deleted only when it has that hash.
+        const auto number = RecoveryFileNumber(entry->name, baseName);
+        if (number && *number <= kMaxRecoveryFiles) listed.emplace(static_cast<int>(*number), entry->hash);
+    }
+    return listed;
 }
 
 } // namespace kestrova
