@@ -14,17 +14,9 @@
 
 namespace kestrova {
 
-std::optional<JoinRepair> JoinRepair::Of(const SeriesNaming& naming, const SeriesChecksums& checks,
-                                         const std::string& text, const std::string& fileName,
-                                         std::string& problem) {
-    if (!checks.record) return std::nullopt;
-    std::optional<RecoveryRecord> recovery;
-    if (auto why = ReadRecoveryRecord(text, checks, fileName, recovery)) {
-        problem = *why;
-        return std::nullopt;
-    }
-    if (!recovery) return std::nullopt;
-    return JoinRepair(naming, *checks.record, std::move(*recovery));
+std::optional<JoinRepair> JoinRepair::Of(const SeriesDescription& series) {
+    if (!series.record() || !series.recovery) return std::nullopt;
+    return JoinRepair(series.naming, *series.record(), *series.recovery);
 }
 
 std::string JoinRepair::SourceOf(std::int64_t position) const {

@@ -11,6 +11,7 @@
 #include "core/recovery/recovery_files.h"
 #include "core/series/formats/recovery_record.h"
 #include "core/series/series_checksums.h"
+#include "core/series/series_description.h"
 #include "core/series/series_naming.h"
 
 #include <cstdint>
@@ -23,13 +24,9 @@ namespace kestrova {
 
 class JoinRepair {
   public:
-    // The repair of the series `naming`, whose checksum file `fileName` holds
-    // `text`, read as `checks`: nothing when it is not a split's record or
-    // records no recovery files, or records them in a way that cannot be used
-    // (`problem` then says why).
-    static std::optional<JoinRepair> Of(const SeriesNaming& naming, const SeriesChecksums& checks,
-                                        const std::string& text, const std::string& fileName,
-                                        std::string& problem);
+    // The repair of the series: nothing when its check file records no recovery
+    // files that can be used (the description's recoveryProblem says why, if so).
+    static std::optional<JoinRepair> Of(const SeriesDescription& series);
 
     // The file to copy split file `position` from: the one rebuilt for it, or
     // the split file itself.

@@ -26,15 +26,18 @@ struct JoinOutcome {
     std::vector<std::string> undeletedFiles; // split files the delete option could not remove
 };
 
-// Joins the series of `firstSplitPath`, from index 0000 up to the first missing
-// index, into outputPath, reporting progress after each split file and honouring
-// a stop request before each and within it (see StopAsked): the joined file then
-// keeps only the split files copied whole. With `deleteSplitFiles` each split
-// file is deleted once its bytes are safely on disk in the joined file. Ends by clearing the
-// inputs, showing the result and closing the window; a refused join (no file
-// 0000, a gap in the series, an output that is one of the split files) shows why
-// and closes the window without writing or deleting anything or clearing the
-// inputs. A failed copy ends the application inside JoinCopy.
+// Joins the series of `firstSplitPath` into outputPath, in the phases of
+// join_plan.h: discovers the series (by its check file, or from the first split
+// file up to a gap), plans the checks, decides where to start (a join with delete
+// that was stopped goes on from NAME.partial; missing or damaged split files are
+// rebuilt from the recovery files), checks the joined file's name, asking the host
+// before it replaces a file of other bytes, then copies, checks and, with
+// `deleteSplitFiles`, deletes each split file once its bytes are on the disk in
+// the joined file (copy_check_delete.h), and finishes: the joined file named and on
+// the disk before "Join Complete!". Reports progress after each split file and
+// honours a stop request before each and within it. A refusal shows why without
+// writing or deleting anything; every ending closes the window, and one that
+// completed or stopped clears the inputs. A failed copy ends the application.
 JoinOutcome RunJoin(const std::string& firstSplitPath, const std::string& outputPath,
                     bool deleteSplitFiles, std::int32_t bufferSize, RunHost& host);
 

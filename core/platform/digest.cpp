@@ -128,6 +128,8 @@ std::string Digest::Hex() {
 
 std::size_t Digest::HexLength(Kind kind) { return kind == Kind::Md5 ? 32 : kind == Kind::Crc32 ? 8 : 64; }
 
+const char* Digest::Name(Kind kind) { return kind == Kind::Md5 ? "MD5" : kind == Kind::Crc32 ? "CRC-32" : "SHA-256"; }
+
 namespace {
 
 // Large enough that the digest, not the reads, sets the pace; small enough that

@@ -41,6 +41,8 @@ public:
 
     // The number of hex digits of a digest of this kind.
     static std::size_t HexLength(Kind kind);
+    // How messages name it: "SHA-256", "MD5", "CRC-32".
+    static const char* Name(Kind kind);
 
 private:
     struct Free {

@@ -3,6 +3,8 @@
 
 #include "core/platform/text_helpers.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdio>
 #include <iomanip>
@@ -93,6 +95,17 @@ std::int64_t RoundHalfEven(double value) {
     double fraction = value - whole;
     if (fraction > 0.5 || (fraction == 0.5 && std::fmod(whole, 2) != 0)) whole += 1;
     return static_cast<std::int64_t>(whole);
+}
+
+std::string NamesListed(const std::vector<std::string>& names, std::size_t most) {
+    const std::size_t shown = std::min(names.size(), most);
+    std::string text;
+    for (std::size_t i = 0; i < shown; ++i) {
+        if (i > 0) text += i + 1 == shown && shown == names.size() ? " and " : ", ";
+        text += names[i];
+    }
+    if (shown < names.size()) text += " and " + std::to_string(names.size() - shown) + " more";
+    return text;
 }
 
 } // namespace kestrova

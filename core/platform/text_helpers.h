@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <ctime>
+#include <limits>
 #include <string>
+#include <vector>
 
 namespace kestrova {
 
@@ -37,6 +39,11 @@ std::string DateCaption();
 
 // A number in its shortest decimal form: no trailing zeros, no grouping, "." as the point.
 std::string NumberText(double value);
+
+// Names for a sentence, as given (quoted or not): "a", "a and b", "a, b and c";
+// of more than `most`, the first `most` and then " and N more".
+std::string NamesListed(const std::vector<std::string>& names,
+                        std::size_t most = std::numeric_limits<std::size_t>::max());
 
 // Rounds to the nearest integer, halves to the even neighbour (2.5 gives 2, 3.5 gives 4).
 std::int64_t RoundHalfEven(double value);
