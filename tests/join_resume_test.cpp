@@ -14,6 +14,7 @@
 #include "tests/support/recording_host.h"
 #include "tests/support/recovery_series.h"
 #include "tests/support/row_name.h"
+#include "tests/support/sha256_text.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +50,68 @@ protected:
     std::string part(std::int64_t i) const { return naming.FileName(i); }
     JoinOutcome join(RecordingHost& host) { return RunJoin(part(0), output, true, SpeedBufferSize("1x"), host); }
 };
+
+// How a resumed join with delete ends before it deletes a split file of its own.
+enum class EarlyEnding { StoppedBeforeItsFirstCopy, FailedOnADamagedSplitFile };
+
+class ResumedJoinEndingEarly : public JoinResumeTest, public ::testing::WithParamInterface<EarlyEnding> {};
+
+// NAME.partial holds the only copy of the split files that the first run deleted:
+// a second run that ends before it deletes anything keeps it as it was, and a
+// third, once the damage is mended, joins the original bytes.
+TEST_P(ResumedJoinEndingEarly, KeepsThePartialFileAndTheNextRunFinishes) {
+    SeriesRecord record;
+    record.sourceName = "movie.avi";
+    record.complete = true;
+    std::string whole;
+    for (std::int64_t i = 0; i < 4; ++i) {
+        const std::string bytes = RandomBytes(3000, static_cast<std::uint32_t>(i + 7));
+        WriteFile(part(i), bytes);
+        record.fileLengths.push_back(3000);
+        record.fileHashes.push_back(sha256(bytes));
+        whole += bytes;
+    }
+    record.sourceLength = static_cast<std::int64_t>(whole.size());
+    record.sourceHash = sha256(whole);
+    WriteFile(ChecksumFileName(naming.base()), ChecksumFileText(record));
+
+    RecordingHost first;
+    first.stopAfterYields = 2;
+    ASSERT_EQ(join(first).result, RunResult::Stopped) << first.messages.back();
+    ASSERT_FALSE(Exists(part(0)));
+    ASSERT_FALSE(Exists(part(1)));
+    ASSERT_EQ(ReadFile(partial), whole.substr(0, 6000));
+
+    const std::string third = ReadFile(part(2));
+    RecordingHost second;
+    if (GetParam() == EarlyEnding::StoppedBeforeItsFirstCopy) {
+        second.stopAfterYields = 0;
+        EXPECT_EQ(join(second).result, RunResult::Stopped) << second.messages.back();
+    } else {
+        std::string damaged = third;
+        damaged[1500] = static_cast<char>(damaged[1500] ^ 0x20);
+        WriteFile(part(2), damaged);
+        EXPECT_EQ(join(second).result, RunResult::Failed) << second.messages.back();
+        EXPECT_NE(second.messages.back().find("'" + part(2) + "' is damaged"), std::string::npos)
+            << second.messages.back();
+        WriteFile(part(2), third);
+    }
+    EXPECT_EQ(ReadFile(partial), whole.substr(0, 6000));
+    EXPECT_NE(second.messages.back().find("now in '" + partial + "'"), std::string::npos) << second.messages.back();
+
+    RecordingHost last;
+    ASSERT_EQ(join(last).result, RunResult::Completed) << last.messages.back();
+    EXPECT_EQ(ReadFile(output), whole);
+    EXPECT_EQ(ListFolder(dir.path()), std::set<std::string>{"joined.avi"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, ResumedJoinEndingEarly,
+                         ::testing::Values(EarlyEnding::StoppedBeforeItsFirstCopy,
+                                           EarlyEnding::FailedOnADamagedSplitFile),
+                         [](const auto& row) {
+                             return row.param == EarlyEnding::StoppedBeforeItsFirstCopy ? "StoppedBeforeItsFirstCopy"
+                                                                                         : "FailedOnADamagedSplitFile";
+                         });
 
 struct RebuiltRow {
     const char* name;
