@@ -9,6 +9,8 @@
 #include "core/platform/text_helpers.h"
 #include "core/series/series_guard.h"
 #include "core/series/series_naming.h"
+#include "core/split/split_planning.h"
+#include "core/split/split_run.h"
 #include "tests/support/cli_runner.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/row_name.h"
@@ -19,6 +21,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -116,6 +119,85 @@ TEST_F(SharedFolderTest, SecondJoinIntoTheSameJoinedFileIsRefused) {
     ASSERT_EQ(cli({"join", second + ".0000", "--to", out, "--delete", "--force"}), 0) << result.err;
     EXPECT_EQ(ReadFile(out), b);
 }
+
+// Whether a join deletes its split files as it goes.
+enum class Deleting { No, Yes };
+
+// A host that, at its run's first yield (one split file done, the run's locks
+// held), takes a step of another run once.
+class HostWithAnotherRun : public RecordingHost {
+public:
+    std::function<void()> meanwhile;
+    void YieldToEvents() override {
+        RecordingHost::YieldToEvents();
+        if (meanwhile) std::exchange(meanwhile, nullptr)();
+    }
+};
+
+class JoinedFileLockTest : public SharedFolderTest, public ::testing::WithParamInterface<Deleting> {
+protected:
+    bool deleting() const { return GetParam() == Deleting::Yes; }
+    // The spellings of out/movie.avi that a user may type.
+    std::vector<std::string> spellings() {
+        std::filesystem::create_directory_symlink(dir.file("out"), dir.file("link-to-out"));
+        return {movie, dir.file("out/./movie.avi"), dir.file("link-to-out/movie.avi"), dir.file("s/../out/movie.avi")};
+    }
+    void SetUp() override { std::filesystem::create_directory(dir.file("out")); }
+    std::string movie = dir.file("out/movie.avi");
+};
+
+// A join into movie.avi is refused while a split of movie.avi runs, however the
+// path is spelt: the joined file's lock is the file's own, which its split holds.
+TEST_P(JoinedFileLockTest, AJoinIntoAFileBeingSplitIsRefused) {
+    const std::string bytes = RandomBytes(kPart * kParts, 5);
+    WriteFile(movie, bytes);
+    const std::string other = makeSeries(dir.file("s"), RandomBytes(kPart * kParts, 6));
+    SplitPlan plan;
+    ASSERT_TRUE(PlanSplit({movie, movie, SplitMode::ByCount, "", "", std::to_string(kParts)}, plan).ok());
+    HostWithAnotherRun host;
+    std::vector<std::string> tried;
+    host.meanwhile = [&] {
+        for (const std::string& spelling : spellings()) {
+            Args join{"join", other + ".0000", "--to", spelling, "--force"};
+            if (deleting()) join.push_back("--delete");
+            EXPECT_EQ(cli(join), 3) << spelling << ": " << result.err;
+            EXPECT_EQ(result.err, "kestrova-cli: '" + spelling +
+                                      "' is in use by another split or join. Wait until it has ended, then try again.\n");
+            tried.push_back(spelling);
+        }
+    };
+    ASSERT_EQ(RunSplit(plan, SpeedBufferSize("1x"), host), RunResult::Completed) << host.messages.back();
+    EXPECT_EQ(tried.size(), 4u);
+    EXPECT_EQ(ReadFile(movie), bytes);
+    for (int i = 0; i < kParts; ++i) EXPECT_TRUE(Exists(other + "." + PartIndexText(i))) << i;
+}
+
+// And the reverse: a split of movie.avi is refused while a join writes movie.avi.
+TEST_P(JoinedFileLockTest, ASplitOfAFileBeingJoinedIsRefused) {
+    WriteFile(movie, RandomBytes(1000, 8)); // the user's older file, which the join replaces
+    const std::string joined = RandomBytes(kPart * kParts, 7);
+    const std::string series = makeSeries(dir.file("s"), joined);
+    HostWithAnotherRun host;
+    host.replaceAnswer = true;
+    std::vector<std::string> tried;
+    host.meanwhile = [&] {
+        for (const std::string& spelling : spellings()) {
+            EXPECT_EQ(cli({"split", spelling, "--count", "2"}), 3) << spelling << ": " << result.err;
+            EXPECT_EQ(result.err, "kestrova-cli: The split files of 'movie.avi' are in use by another split or join. "
+                                  "Wait until it has ended, then try again.\n")
+                << spelling;
+            tried.push_back(spelling);
+        }
+    };
+    const JoinOutcome outcome = RunJoin(series + ".0000", movie, deleting(), SpeedBufferSize("1x"), host);
+    ASSERT_EQ(outcome.result, RunResult::Completed) << host.messages.back();
+    EXPECT_EQ(tried.size(), 4u);
+    EXPECT_EQ(ReadFile(movie), joined);
+    EXPECT_FALSE(Exists(movie + ".0000"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Deleting, JoinedFileLockTest, ::testing::Values(Deleting::No, Deleting::Yes),
+                         [](const auto& row) { return row.param == Deleting::Yes ? "WithDelete" : "WithoutDelete"; });
 
 // The lock of the joined file and the lock of a series of the same name in the
 // same folder are one lock, which a join of that series takes once.
