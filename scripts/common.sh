@@ -10,10 +10,11 @@
 # (dpkg-shlibdeps) builds the package; man-db, groff-base, desktop-file-utils and
 # appstream check what it installs. xvfb, openbox, x11-utils and xdotool give the
 # focus tests a desktop with a window manager; dbus-daemon, at-spi2-core and
-# python3-pyatspi let a test read the windows as a screen reader does.
+# python3-pyatspi let a test read the windows as a screen reader does; strace
+# shows a test each wait for the disk that a run's system calls make.
 KESTROVA_PACKAGES=(g++ cmake make libgtest-dev libssl-dev zlib1g-dev qt6-base-dev qt6-svg-dev qt6-wayland
     libisal-dev xfsprogs btrfs-progs dpkg-dev man-db groff-base desktop-file-utils appstream
-    xvfb openbox x11-utils xdotool dbus-daemon at-spi2-core python3-pyatspi)
+    xvfb openbox x11-utils xdotool dbus-daemon at-spi2-core python3-pyatspi strace)
 # The package test, when asked for, checks the package with lintian and
 # hardening-check (devscripts).
 if [ "${KESTROVA_PACKAGE_TEST:-0}" = 1 ]; then
