@@ -30,6 +30,27 @@ bool matchesAll(const std::vector<std::string>& hashes, const std::string& actua
     return std::all_of(hashes.begin(), hashes.end(), [&](const std::string& h) { return h == actual; });
 }
 
+// Verify's word for what the judgement of a file found.
+VerifyState stateOf(FileVerdict::State state) {
+    using State = FileVerdict::State;
+    switch (state) {
+    case State::Intact:
+        return VerifyState::Ok;
+    case State::Damaged:
+        return VerifyState::Failed;
+    case State::Missing:
+        return VerifyState::Missing;
+    case State::Link:
+        return VerifyState::Link;
+    case State::WrongLength:
+        return VerifyState::WrongLength;
+    case State::NotAFile:
+    case State::Unreadable:
+        break;
+    }
+    return VerifyState::Unreadable;
+}
+
 // The file `seen` as a file of `role`, checked against `hashes` (all must
 // match), and first its length against `listedLength` when that is known.
 VerifiedFile checkFile(const FileInspection& seen, std::optional<std::int64_t> listedLength,
@@ -38,30 +59,10 @@ VerifiedFile checkFile(const FileInspection& seen, std::optional<std::int64_t> l
     VerifiedFile result;
     result.name = EntryName(seen.path);
     const FileVerdict verdict = JudgeFile(seen, role, {listedLength, hashes, kind});
+    result.state = stateOf(verdict.state);
     result.length = verdict.length;
-    switch (verdict.state) {
-    case FileVerdict::State::Intact:
-        result.state = VerifyState::Ok;
-        break;
-    case FileVerdict::State::Damaged:
-        result.state = VerifyState::Failed;
-        break;
-    case FileVerdict::State::Missing:
-        result.state = VerifyState::Missing;
-        break;
-    case FileVerdict::State::Link:
-        result.state = VerifyState::Link;
-        break;
-    case FileVerdict::State::NotAFile:
-    case FileVerdict::State::Unreadable:
-        result.state = VerifyState::Unreadable;
-        result.detail = verdict.reason;
-        break;
-    case FileVerdict::State::WrongLength:
-        result.state = VerifyState::WrongLength;
-        result.listedLength = *listedLength;
-        break;
-    }
+    result.detail = verdict.reason;
+    if (result.state == VerifyState::WrongLength) result.listedLength = *listedLength;
     return result;
 }
 
