@@ -128,6 +128,19 @@ int ConsoleHost::Finish(RunResult result) {
     return kExitRefused;
 }
 
+ResultOnlyHost::ResultOnlyHost(bool stopOnSignals) : stopOnSignals_(stopOnSignals) {
+    if (stopOnSignals_) CatchStopSignals();
+}
+
+void ResultOnlyHost::EndApplication() {
+    PrintDiagnostic("", message_);
+    std::exit(FinishOutput(kExitFailed));
+}
+
+bool ResultOnlyHost::StopRequested() {
+    return stopOnSignals_ && StopSignalled();
+}
+
 void ConsoleHost::ExplainFailure(const std::string& reason) {
     endLine();
     Print(Stream::Err, "kestrova-cli: " + shown(reason) + "\n");

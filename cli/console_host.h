@@ -71,6 +71,27 @@ class ConsoleHost : public RunHost {
     bool force_ = false;
 };
 
+// RunHost for a command that prints only its result once the run is over: no
+// progress, no questions. With `stopOnSignals`, Ctrl-C and SIGTERM ask the run
+// to stop (CatchStopSignals); without, they end the program as they do by default.
+class ResultOnlyHost : public RunHost {
+  public:
+    explicit ResultOnlyHost(bool stopOnSignals);
+
+    void ShowMessage(const std::string& text) override { message_ = text; }
+    // Prints the message last shown on standard error and ends with kExitFailed.
+    [[noreturn]] void EndApplication() override;
+    void ReportProgress(const std::string& /*text*/, int /*percent*/) override {}
+    bool StopRequested() override;
+    void YieldToEvents() override {}
+    void ClearInputs() override {}
+    void CloseWindow() override {}
+
+  private:
+    bool stopOnSignals_;
+    std::string message_;
+};
+
 // The progress style for standard error: Redrawn on a terminal, else Lines;
 // None when `quiet`.
 ProgressStyle ProgressStyleFor(bool quiet);

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "cli/commands.h"
+#include "cli/console_host.h"
 #include "cli/output.h"
 #include "cli/paths.h"
 #include "core/check/series_verify.h"
@@ -75,7 +76,10 @@ std::string rebuildText(const RebuildVerdict& verdict) {
 int VerifyCommand(const CommandLine& line) {
     const std::string& typed = line.positional[0];
     if (typed.empty()) return Refuse("", "Enter the name of the checksum file or of a split file.");
-    const SeriesVerification result = VerifySeries(WithFolder(typed));
+    // Ctrl-C ends a check at once, as it ends any program that only reads: the
+    // host never asks it to stop.
+    ResultOnlyHost host(false);
+    const SeriesVerification result = RunVerify(WithFolder(typed), host);
     for (const VerifiedFile& file : result.files)
         Print(Stream::Out, fileText(file) + ": " + stateText(file) + "\n");
     for (const VerifiedFile& file : result.recoveryFiles)

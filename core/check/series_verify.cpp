@@ -7,13 +7,12 @@
 #include "core/platform/file_io.h"
 #include "core/series/formats/recovery_record.h"
 #include "core/series/check_file.h"
+#include "core/series/file_inspection.h"
 #include "core/series/held_split_files.h"
 #include "core/series/series_checksums.h"
 #include "core/series/series_guard.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <filesystem>
 #include <map>
 #include <variant>
 
@@ -21,70 +20,49 @@ namespace kestrova {
 
 bool SeriesVerification::Intact() const {
     const auto ok = [](const VerifiedFile& f) { return f.state == VerifyState::Ok || f.state == VerifyState::Held; };
-    return !problem && !incomplete && !files.empty() && std::all_of(files.begin(), files.end(), ok) &&
+    return !problem && !incomplete && !stopped && !files.empty() && std::all_of(files.begin(), files.end(), ok) &&
            std::all_of(recoveryFiles.begin(), recoveryFiles.end(), ok);
 }
 
 namespace {
 
-// Why the file at `path` is not read: nothing for a regular file. A file that is
-// not a regular one is never opened: opening a FIFO would wait for a writer.
-std::optional<VerifyState> notReadable(const std::string& path, std::string& detail) {
-    std::error_code error;
-    const auto status = std::filesystem::status(path, error);
-    if (status.type() == std::filesystem::file_type::not_found) return VerifyState::Missing;
-    if (!error && status.type() == std::filesystem::file_type::regular) return std::nullopt;
-    detail = error ? error.message() : "not a regular file";
-    return VerifyState::Unreadable;
-}
-
-// The same for a file that is never read through a link: a link is Link.
-std::optional<VerifyState> notReadableOrLink(const std::string& path, std::string& detail) {
-    std::error_code error;
-    if (std::filesystem::symlink_status(path, error).type() == std::filesystem::file_type::symlink)
-        return VerifyState::Link;
-    return notReadable(path, detail);
-}
-
-File openRegular(const std::string& path) {
-    File file = File::OpenRead(path);
-    if (!file.IsRegular()) throw FileError("read", path, EINVAL); // replaced since it was looked at
-    return file;
-}
-
-// Whether a file is read through a link it may be.
-enum class Links { Followed, Refused };
-
 bool matchesAll(const std::vector<std::string>& hashes, const std::string& actual) {
     return std::all_of(hashes.begin(), hashes.end(), [&](const std::string& h) { return h == actual; });
 }
 
-// Checks the file at `path` against `hashes` (all must match), and first its length
-// against `listedLength` when that is known.
-VerifiedFile checkFile(const std::string& path, std::optional<std::int64_t> listedLength,
+// Verify's word for what the judgement of a file found.
+VerifyState stateOf(FileVerdict::State state) {
+    using State = FileVerdict::State;
+    switch (state) {
+    case State::Intact:
+        return VerifyState::Ok;
+    case State::Damaged:
+        return VerifyState::Failed;
+    case State::Missing:
+        return VerifyState::Missing;
+    case State::Link:
+        return VerifyState::Link;
+    case State::WrongLength:
+        return VerifyState::WrongLength;
+    case State::NotAFile:
+    case State::Unreadable:
+        break;
+    }
+    return VerifyState::Unreadable;
+}
+
+// The file `seen` as a file of `role`, checked against `hashes` (all must
+// match), and first its length against `listedLength` when that is known.
+VerifiedFile checkFile(const FileInspection& seen, std::optional<std::int64_t> listedLength,
                        const std::vector<std::string>& hashes, Digest::Kind kind,
-                       Links links = Links::Followed) {
+                       FileRole role = FileRole::SplitFile) {
     VerifiedFile result;
-    result.name = EntryName(path);
-    const bool followed = links == Links::Followed;
-    if (const auto state = followed ? notReadable(path, result.detail) : notReadableOrLink(path, result.detail)) {
-        result.state = *state;
-        return result;
-    }
-    try {
-        const File file = followed ? openRegular(path) : File::OpenRegularToRead(path);
-        result.length = file.Length();
-        if (listedLength && result.length != *listedLength) {
-            result.state = VerifyState::WrongLength;
-            result.listedLength = *listedLength;
-            return result;
-        }
-        result.state = matchesAll(hashes, DigestOfRange(file, 0, result.length, kind)) ? VerifyState::Ok
-                                                                                       : VerifyState::Failed;
-    } catch (const std::exception& e) {
-        result.state = VerifyState::Unreadable;
-        result.detail = e.what();
-    }
+    result.name = EntryName(seen.path);
+    const FileVerdict verdict = JudgeFile(seen, role, {listedLength, hashes, kind});
+    result.state = stateOf(verdict.state);
+    result.length = verdict.length;
+    result.detail = verdict.reason;
+    if (result.state == VerifyState::WrongLength) result.listedLength = *listedLength;
     return result;
 }
 
@@ -111,13 +89,13 @@ VerifiedFile checkJoined(const SeriesNaming& naming, const SeriesCheck& check, D
     try {
         result.length = 0;
         for (std::int64_t i = 0; i < count; ++i) {
-            const std::string name = naming.FileName(i);
-            if (notReadable(name, result.detail)) {
-                result.detail = EntryName(name) + ": " + (result.detail.empty() ? "missing" : result.detail);
+            const FileInspection seen = InspectFile(naming.FileName(i));
+            if (seen.kind != FileInspection::Kind::Regular) {
+                result.detail = EntryName(seen.path) + ": " + (seen.Why().empty() ? "missing" : seen.Why());
                 result.state = VerifyState::Unreadable;
                 return result;
             }
-            result.length += FileLength(name);
+            result.length += seen.length;
         }
         if (check.listedTotal && result.length != *check.listedTotal) {
             result.state = VerifyState::WrongLength;
@@ -128,7 +106,7 @@ VerifiedFile checkJoined(const SeriesNaming& naming, const SeriesCheck& check, D
         std::vector<char> buffer(1 << 20);
         std::int64_t read = 0;
         for (std::int64_t i = 0; i < count; ++i) {
-            File file = openRegular(naming.FileName(i));
+            File file = OpenSeriesFile(naming.FileName(i), FileRole::SplitFile);
             for (std::size_t n; (n = file.ReadFull(buffer.data(), buffer.size())) > 0;) {
                 digest.Update(buffer.data(), n);
                 read += static_cast<std::int64_t>(n);
@@ -148,23 +126,35 @@ VerifiedFile checkJoined(const SeriesNaming& naming, const SeriesCheck& check, D
     return result;
 }
 
+// True when the run's host asks to stop; a check without a host never stops.
+bool stopAsked(RunHost* host, SeriesVerification& out) {
+    if (host && host->StopRequested()) out.stopped = true;
+    return out.stopped;
+}
+
 // Each split file the check file lists, in index order, against its line, and
-// those without a line that lie between listed ones or after them.
-void checkListed(const SeriesNaming& naming, const SeriesCheck& check, Digest::Kind kind,
-                 std::vector<VerifiedFile>& files) {
+// those without a line that lie between listed ones or after them; each one
+// reported to `host`, which may ask to stop between two.
+void checkListed(const SeriesNaming& naming, const SeriesCheck& check, Digest::Kind kind, RunHost* host,
+                 SeriesVerification& out) {
+    std::vector<VerifiedFile>& files = out.files;
     const SeriesChecksums& checks = check.checks;
     const auto& record = checks.record;
     const std::int64_t count = record ? static_cast<std::int64_t>(record->fileLengths.size())
                                       : checks.fileHashes.rbegin()->first + 1;
     for (std::int64_t i = 0; i < count; ++i) {
+        if (stopAsked(host, out)) return;
         const auto hash = checks.fileHashes.find(i);
         if (hash == checks.fileHashes.end()) {
             files.push_back(splitFileState(naming, i, VerifyState::NotListed));
-            continue;
+        } else {
+            std::optional<std::int64_t> listed;
+            if (record) listed = record->fileLengths[static_cast<std::size_t>(i)];
+            files.push_back(checkFile(InspectFile(naming.FileName(i)), listed, {hash->second}, kind));
         }
-        std::optional<std::int64_t> listed;
-        if (record) listed = record->fileLengths[static_cast<std::size_t>(i)];
-        files.push_back(checkFile(naming.FileName(i), listed, {hash->second}, kind));
+        if (host)
+            host->ReportProgress(ProgressText(i + 1, static_cast<double>(count)),
+                                 ProgressPercent(i + 1, static_cast<double>(count)));
     }
     for (const std::int64_t position : UnlistedSplitFiles(naming, checks))
         files.push_back(splitFileState(naming, position, VerifyState::NotListed));
@@ -174,7 +164,7 @@ void checkListed(const SeriesNaming& naming, const SeriesCheck& check, Digest::K
 // checked, and what they can rebuild of the damaged split files in `out.files`;
 // or why they cannot be used. Nothing when it records none.
 void checkRecovery(const std::string& path, const SeriesNaming& naming, const SeriesChecksums& checks,
-                   SeriesVerification& out) {
+                   RunHost* host, SeriesVerification& out) {
     std::optional<RecoveryRecord> recovery;
     try {
         // Read again: the record is checked against the series as read above, and
@@ -192,9 +182,11 @@ void checkRecovery(const std::string& path, const SeriesNaming& naming, const Se
     const RecoveryLayout& layout = recovery->layout;
     int usable = 0;
     for (std::size_t j = 0; j < recovery->fileHashes.size(); ++j) {
+        if (stopAsked(host, out)) return;
         const std::string name = RecoveryFileName(naming.base(), static_cast<int>(j) + 1);
-        out.recoveryFiles.push_back(checkFile(name, layout.RecoveryFileLength(), {recovery->fileHashes[j]},
-                                              Digest::Kind::Sha256, Links::Refused));
+        out.recoveryFiles.push_back(checkFile(InspectFile(name), layout.RecoveryFileLength(),
+                                              {recovery->fileHashes[j]}, Digest::Kind::Sha256,
+                                              FileRole::RecoveryFile));
         if (out.recoveryFiles.back().state == VerifyState::Ok) ++usable;
         // Its line is read here, not one of another file.
         const std::string listedAs = ": " + RecoveryFileName(checks.record->sourceName, static_cast<int>(j) + 1);
@@ -244,9 +236,9 @@ std::string checkFileNames(const std::string& base) {
     return "'" + base + ".sha256', '" + base + ".md5' or '" + base + ".crc'";
 }
 
-} // namespace
-
-SeriesVerification VerifySeries(const std::string& path) {
+// VerifySeries, with `host` (when given) told of each split file and asked
+// whether to stop between two files.
+SeriesVerification verify(const std::string& path, RunHost* host) {
     SeriesVerification out;
     // The series' tag and its checks need libcrypto.
     if (const auto why = DigestsUnavailable()) {
@@ -299,21 +291,33 @@ SeriesVerification VerifySeries(const std::string& path) {
         return out;
     }
     if (record || !check.checks.fileHashes.empty()) {
-        checkListed(*naming, check, file->kind, out.files);
+        checkListed(*naming, check, file->kind, host, out);
+        if (out.stopped) return out;
         if (record) findHeld(*naming, check.checks, file->kind, out);
     } else
         out.files.push_back(checkJoined(*naming, check, file->kind));
+    if (stopAsked(host, out)) return out;
 
-    const std::string& wholePath = naming->base();
-    std::error_code error;
-    const bool wholeThere = std::filesystem::status(wholePath, error).type() != std::filesystem::file_type::not_found;
-    if (!check.checks.wholeHashes.empty() && wholeThere && !error) {
+    // The whole file is checked only when it is there (and can be looked at).
+    const FileInspection whole = InspectFile(naming->base());
+    if (!check.checks.wholeHashes.empty() && whole.kind != FileInspection::Kind::Missing &&
+        whole.kind != FileInspection::Kind::Unknown) {
         std::optional<std::int64_t> listed = check.listedTotal;
         if (record) listed = record->sourceLength;
-        out.files.push_back(checkFile(wholePath, listed, check.checks.wholeHashes, file->kind));
+        out.files.push_back(checkFile(whole, listed, check.checks.wholeHashes, file->kind));
     }
-    if (record && file->kind == Digest::Kind::Sha256) checkRecovery(file->path, *naming, check.checks, out);
+    if (record && file->kind == Digest::Kind::Sha256) checkRecovery(file->path, *naming, check.checks, host, out);
     return out;
+}
+
+} // namespace
+
+SeriesVerification VerifySeries(const std::string& path) {
+    return verify(path, nullptr);
+}
+
+SeriesVerification RunVerify(const std::string& path, RunHost& host) {
+    return verify(path, &host);
 }
 
 } // namespace kestrova

@@ -4,6 +4,8 @@
 // Checking a series of split files against its check file, without joining it.
 #pragma once
 
+#include "core/copy/run_host.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -63,12 +65,16 @@ struct SeriesVerification {
     // lines are then among notChecked.
     std::optional<std::string> recoveryProblem;
 
+    // Set when the run was asked to stop (RunVerify): the lists hold what was
+    // checked so far.
+    bool stopped = false;
+
     // When split files are Held: "Split files 'a' to 'b' are held in 'P'; run the
     // same join again to go on."
     std::optional<std::string> held;
 
-    // True when at least one file was checked and every one, recovery files
-    // included, is intact or held whole in NAME.partial.
+    // True when at least one file was checked, the run was not stopped, and every
+    // file, recovery files included, is intact or held whole in NAME.partial.
     bool Intact() const;
 };
 
@@ -81,5 +87,11 @@ struct SeriesVerification {
 // NAME.partial, where a join with delete moved them, by the lengths and digests
 // of a split's record. Never throws for the files' sake: every problem is in the result.
 SeriesVerification VerifySeries(const std::string& path);
+
+// VerifySeries as a run: `host` is told how many of the split files are checked
+// (ReportProgress, "k/N" after each) and asked between two files
+// whether to stop (StopRequested); stopped, the result says so. Shows nothing:
+// the caller shows the result.
+SeriesVerification RunVerify(const std::string& path, RunHost& host);
 
 } // namespace kestrova

@@ -7,6 +7,7 @@
 #include "core/platform/file_io.h"
 #include "core/platform/published_temporary.h"
 #include "core/recovery/erasure_code.h"
+#include "core/series/file_inspection.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -15,7 +16,6 @@
 #include <memory>
 #include <set>
 #include <stdexcept>
-#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -102,19 +102,6 @@ class OpenFiles {
 
 std::string quoted(const std::string& path) {
     return "'" + EntryName(path) + "'";
-}
-
-// True for a regular file (links followed). Asked before opening: opening a FIFO
-// of that name would wait for a writer.
-bool regularFile(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// True when `path` is a link, which a recovery file never is.
-bool isLink(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 std::string nameList(const SeriesNaming& naming, const std::vector<std::int64_t>& positions) {
@@ -299,27 +286,31 @@ RecoveryFilesCheck CheckRecoveryFiles(const SeriesNaming& naming, const Recovery
     const std::int64_t expected = record.layout.RecoveryFileLength();
     for (std::size_t j = 0; j < record.fileHashes.size(); ++j) {
         const std::string path = RecoveryFileName(naming.base(), static_cast<int>(j) + 1);
+        const FileVerdict verdict = JudgeFile(path, FileRole::RecoveryFile, {expected, {record.fileHashes[j]}});
         std::string problem;
-        if (!NameTaken(path)) {
+        switch (verdict.state) {
+        case FileVerdict::State::Intact:
+            break;
+        case FileVerdict::State::Missing:
             problem = quoted(path) + " is missing.";
-        } else if (isLink(path)) {
-            // A link could lead anywhere, to any file's bytes: never followed.
+            break;
+        case FileVerdict::State::Link:
             problem = quoted(path) + " is a link.";
-        } else if (!regularFile(path)) {
+            break;
+        case FileVerdict::State::NotAFile:
             problem = quoted(path) + " is not a file.";
-        } else {
-            try {
-                // Never through a link put in its place since it was looked at.
-                const File file = File::OpenRegularToRead(path);
-                const std::int64_t length = file.Length();
-                if (length != expected)
-                    problem = quoted(path) + " has the wrong length (" + std::to_string(length) +
-                              " bytes, listed " + std::to_string(expected) + ").";
-                else if (DigestOfRange(file, 0, length) != record.fileHashes[j])
-                    problem = quoted(path) + " is damaged: it fails its SHA-256 check.";
-            } catch (const FileError& e) {
-                problem = quoted(path) + " can not be read (" + std::strerror(e.code()) + ").";
-            }
+            break;
+        case FileVerdict::State::Unreadable:
+            problem = quoted(path) + " can not be read (" +
+                      (verdict.error != 0 ? std::strerror(verdict.error) : verdict.reason) + ").";
+            break;
+        case FileVerdict::State::WrongLength:
+            problem = quoted(path) + " has the wrong length (" + std::to_string(verdict.length) +
+                      " bytes, listed " + std::to_string(expected) + ").";
+            break;
+        case FileVerdict::State::Damaged:
+            problem = quoted(path) + " is damaged: it fails its SHA-256 check.";
+            break;
         }
         check.usable.push_back(problem.empty());
         if (!problem.empty()) check.problems.push_back(problem);
@@ -334,17 +325,12 @@ std::vector<std::int64_t> DamagedSplitFiles(const SeriesNaming& naming, const Se
     std::vector<char> intact(count, 0);
     const auto check = [&](std::size_t from, std::size_t step) {
         for (std::size_t i = from; i < count; i += step) {
-            const std::string path = naming.FileName(static_cast<std::int64_t>(i));
-            if (!regularFile(path)) continue;
-            try {
-                const File file = File::OpenRead(path);
-                intact[i] = file.Length() == record.fileLengths[i] &&
-                            (!checkContents ||
-                             (i < record.fileHashes.size() &&
-                              DigestOfRange(file, 0, record.fileLengths[i]) == record.fileHashes[i]));
-            } catch (const FileError&) {
-                // Unreadable: its bytes must come from elsewhere, as a missing one's do.
-            }
+            // A split file without its line cannot be checked: its bytes must come
+            // from elsewhere, as a missing one's do.
+            if (checkContents && i >= record.fileHashes.size()) continue;
+            ListedFile listed{record.fileLengths[i], {}};
+            if (checkContents) listed.digests.push_back(record.fileHashes[i]);
+            intact[i] = JudgeFile(naming.FileName(static_cast<std::int64_t>(i)), FileRole::SplitFile, listed).intact();
         }
     };
     if (checkContents && count > 1) {

@@ -82,15 +82,16 @@ struct RecoveryFilesCheck {
     std::vector<std::string> problems; // why each one that is not usable is not, one sentence each
     int UsableCount() const;
 };
-// Reads each recovery file whole: usable when it is a regular file (never read
-// through a link: a link is not usable) of the layout's length with its recorded
-// SHA-256. Never throws: a recovery file that cannot be read is not usable, and
-// its problem says why.
+// Judges each recovery file (JudgeFile, read whole): usable when it is a regular
+// file (never read through a link: a link is not usable) of the layout's length
+// with its recorded SHA-256. Never throws: a recovery file that cannot be read
+// is not usable, and its problem says why.
 RecoveryFilesCheck CheckRecoveryFiles(const SeriesNaming& naming, const RecoveryRecord& record);
 
-// The positions of the split files of a complete series that are missing, are
-// not regular files, have another length than recorded, or (with
-// `checkContents`, which reads them all) cannot be read or fail their SHA-256.
+// The positions of the split files of a complete series that JudgeFile finds
+// not intact: missing, not regular files, of another length than recorded, or
+// unreadable; with `checkContents`, which reads them all, also those that fail
+// their SHA-256.
 std::vector<std::int64_t> DamagedSplitFiles(const SeriesNaming& naming, const SeriesRecord& record,
                                             bool checkContents);
 

@@ -3,10 +3,10 @@
 
 #include "core/recovery/series_recovery.h"
 
-#include "core/platform/digest.h"
 #include "core/platform/file_io.h"
 #include "core/platform/target_checks.h"
 #include "core/platform/text_helpers.h"
+#include "core/series/file_inspection.h"
 #include "core/series/series_guard.h"
 
 #include <algorithm>
@@ -18,17 +18,10 @@ namespace kestrova {
 
 namespace {
 
-// True when `path` is a regular file (never followed through a link) whose
-// SHA-256 is `hash`. Never throws: a file that cannot be read is not the one.
+// True when `path` is an intact recovery file whose SHA-256 is `hash` (never
+// followed through a link). Never throws: a file that cannot be read is not the one.
 bool isRecordedFile(const std::string& path, const std::string& hash) {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    try {
-        const File file = File::OpenRegularToRead(path);
-        return DigestOfRange(file, 0, file.Length()) == hash;
-    } catch (const FileError&) {
-        return false;
-    }
+    return JudgeFile(path, FileRole::RecoveryFile, {std::nullopt, {hash}}).intact();
 }
 
 std::string listOfNames(const std::vector<std::string>& names) {

@@ -3,6 +3,8 @@
 
 #include "core/series/held_split_files.h"
 
+#include "core/series/file_inspection.h"
+
 #include <algorithm>
 #include <optional>
 
@@ -45,7 +47,7 @@ HeldSplitFiles FindHeldSplitFiles(const SeriesNaming& naming, const SeriesChecks
     // the first ones, up to the first still there.
     const auto total = static_cast<std::int64_t>(checks.record->fileLengths.size());
     std::int64_t gone = 0;
-    while (gone < total && !IdentityOf(naming.FileName(gone)))
+    while (gone < total && !InspectFile(naming.FileName(gone)).present())
         ++gone;
     if (gone == 0 || !NameTaken(held.path)) return held;
     std::vector<std::int64_t> lengths;
