@@ -5,12 +5,11 @@
 
 #include "core/platform/digest.h"
 #include "core/platform/file_io.h"
+#include "core/series/file_inspection.h"
 #include "core/series/series_guard.h"
 
 #include <algorithm>
-#include <cstring>
 #include <set>
-#include <sys/stat.h>
 
 namespace kestrova {
 
@@ -37,22 +36,9 @@ std::vector<std::int64_t> JoinRepair::damagedInGroupsOf(const std::vector<std::i
                 std::find(positions.begin(), positions.end(), position) != positions.end())
                 continue;
             const auto at = static_cast<std::size_t>(position);
-            const std::string path = naming_.FileName(position);
-            struct stat st {};
-            // Opening a FIFO of that name would wait for a writer.
-            if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            const ListedFile listed{record_.fileLengths[at], {record_.fileHashes[at]}};
+            if (!JudgeFile(naming_.FileName(position), FileRole::SplitFile, listed).intact())
                 damaged.push_back(position);
-                continue;
-            }
-            try {
-                const File file = File::OpenRead(path);
-                if (file.Length() == record_.fileLengths[at] &&
-                    DigestOfRange(file, 0, file.Length()) == record_.fileHashes[at])
-                    continue;
-            } catch (const FileError&) {
-                // Unreadable now: as damaged as one that fails its check.
-            }
-            damaged.push_back(position);
         }
     }
     return damaged;
