@@ -15,18 +15,6 @@ namespace kestrova {
 
 namespace {
 
-// The check files a series may have, in the order they are looked for.
-const struct {
-    const char* extension;
-    Digest::Kind kind;
-} kCheckFiles[] = {
-    {".sha256", Digest::Kind::Sha256}, {".md5", Digest::Kind::Md5}, {".crc", Digest::Kind::Crc32}};
-
-// How messages call the file: a .crc file holds no checksum lines.
-std::string noun(const CheckFile& file) {
-    return file.kind == Digest::Kind::Crc32 ? "The check file" : "The checksum file";
-}
-
 bool splitFileExists(const SeriesNaming& naming, std::int64_t position) {
     return IdentityOf(naming.FileName(position)).has_value();
 }
@@ -54,40 +42,44 @@ std::vector<std::int64_t> SplitFilesFrom(const SeriesNaming& naming, std::int64_
     return found;
 }
 
+const CheckFormat& CheckFile::format() const {
+    const CheckFormat* named = CheckFormatNamed(path);
+    return named ? *named : CheckFormatOf(kind);
+}
+
 std::optional<CheckFile> FindCheckFile(const SeriesNaming& naming) {
-    for (const auto& k : kCheckFiles) {
-        CheckFile file{naming.base() + k.extension, k.kind};
+    for (const CheckFormat& format : CheckFormats()) {
+        CheckFile file{naming.base() + format.extension, format.kind};
         if (NameTaken(file.path)) return file;
     }
     return std::nullopt;
 }
 
 std::optional<CheckFile> CheckFileNamed(const std::string& path, std::string& base) {
-    for (const auto& k : kCheckFiles) {
-        if (!path.ends_with(k.extension)) continue;
-        base = path.substr(0, path.size() - std::strlen(k.extension));
-        if (base.empty() || base.back() == '/') return std::nullopt;
-        return CheckFile{path, k.kind};
-    }
-    return std::nullopt;
+    const CheckFormat* format = CheckFormatNamed(path);
+    if (!format) return std::nullopt;
+    base = path.substr(0, path.size() - std::strlen(format->extension));
+    if (base.empty() || base.back() == '/') return std::nullopt;
+    return CheckFile{path, format->kind};
 }
 
 SeriesNaming SeriesOfCheckFile(const CheckFile& file, const std::string& base) {
     // A four-digit name finds a three-digit series too when its files are there.
     const SeriesNaming found = std::get<SeriesNaming>(RecogniseSeries(base + ".0000"));
-    if (splitFileExists(found, 0) || file.kind == Digest::Kind::Crc32) return found;
+    if (splitFileExists(found, 0)) return found;
     // No split file to tell: the numbering is the one under which the check file
-    // lists split files. A file that cannot be read is left for ReadCheckFile to
-    // report; asked before opening, since opening a FIFO would wait for a writer.
-    if (ReadRefusal(noun(file), file.path)) return found;
+    // lists split files (one that lists none, as a .crc file, tells nothing). A
+    // file that cannot be read is left for ReadCheckFile to report; asked before
+    // opening, since opening a FIFO would wait for a writer.
+    if (ReadRefusal(file.format().noun, file.path)) return found;
     try {
         const std::string text = ReadSmallFile(file.path, kMaxChecksumFileBytes);
         for (const SeriesNaming& naming : {SeriesNaming(base, Numbering::FourDigits, 0),
                                            SeriesNaming(base, Numbering::ThreeDigits, 1),
                                            SeriesNaming(base, Numbering::ThreeDigits, 0)}) {
-            SeriesChecksums checks;
-            if (!ReadSeriesChecksums(text, naming, EntryName(file.path), checks, file.kind) &&
-                (checks.record || !checks.fileHashes.empty()))
+            SeriesCheck check;
+            if (!ReadCheckText(file.format(), text, naming, EntryName(file.path), check) &&
+                (check.checks.record || !check.checks.fileHashes.empty()))
                 return naming;
         }
     } catch (const FileError&) {
@@ -99,32 +91,24 @@ SeriesNaming SeriesOfCheckFile(const CheckFile& file, const std::string& base) {
 std::optional<std::string> ReadCheckFile(const CheckFile& file, const SeriesNaming& naming,
                                          SeriesCheck& out, std::string* textOut) {
     out = SeriesCheck{};
+    const CheckFormat& format = file.format();
     const std::string fileName = EntryName(file.path);
     // Asked before opening: a FIFO of that name would keep the reader waiting.
-    if (auto why = ReadRefusal(noun(file), file.path)) return why;
+    if (auto why = ReadRefusal(format.noun, file.path)) return why;
     std::string text;
     try {
         text = ReadSmallFile(file.path, kMaxChecksumFileBytes);
     } catch (const FileError& e) {
-        return noun(file) + " '" + file.path + "' can not be read (" + std::strerror(e.code()) +
-               ").";
+        return std::string(format.noun) + " '" + file.path + "' can not be read (" +
+               std::strerror(e.code()) + ").";
     }
     if (textOut) *textOut = text;
-    if (file.kind == Digest::Kind::Crc32) {
-        CrcRecord crc;
-        if (auto why = ReadCrcFile(text, naming.entryBase(), fileName, crc)) return why;
-        out.checks.wholeHashes.push_back(crc.crc32);
-        out.listedTotal = crc.length;
-        out.wholeName = crc.fileName;
-        return std::nullopt;
-    }
-    if (auto why = ReadSeriesChecksums(text, naming, fileName, out.checks, file.kind)) return why;
-    out.wholeName = naming.entryBase();
+    if (auto why = ReadCheckText(format, text, naming, fileName, out)) return why;
     const SeriesChecksums& checks = out.checks;
     // Taken for no check file at all, it would let a join delete split files unchecked.
     if (!checks.record && checks.fileHashes.empty() && checks.wholeHashes.empty())
-        return noun(file) + " '" + fileName + "' lists no file of '" + naming.entryBase() +
-               "'. Mend it or move it away.";
+        return std::string(format.noun) + " '" + fileName + "' lists no file of '" +
+               naming.entryBase() + "'. Mend it or move it away.";
     return std::nullopt;
 }
 

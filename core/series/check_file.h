@@ -8,6 +8,7 @@
 #pragma once
 
 #include "core/platform/digest.h"
+#include "core/series/formats/check_format.h"
 #include "core/series/series_checksums.h"
 #include "core/series/series_naming.h"
 
@@ -21,6 +22,9 @@ namespace kestrova {
 struct CheckFile {
     std::string path;
     Digest::Kind kind = Digest::Kind::Sha256; // of its digests, told by its extension
+    // How it is read and how messages call it, told by its extension (or, for a
+    // file of another name, by its kind of digest).
+    const CheckFormat& format() const;
 };
 
 // The check file of the series, looked for beside its split files in this order:
@@ -37,12 +41,7 @@ std::optional<CheckFile> CheckFileNamed(const std::string& path, std::string& ba
 // as the check file names them.
 SeriesNaming SeriesOfCheckFile(const CheckFile& file, const std::string& base);
 
-// What a check file says about its series.
-struct SeriesCheck {
-    SeriesChecksums checks; // split files' and whole file's digests, a split's record
-    std::optional<std::int64_t> listedTotal; // the joined file's length, from a .crc file
-    std::string wholeName;                   // the joined file's name as the check file gives it
-};
+// SeriesCheck, what a check file says about its series: formats/check_format.h.
 
 // Reads the check file of the series `naming`. Returns why it cannot be used (it
 // cannot be read, is not a check file, describes another file, or lists no file of

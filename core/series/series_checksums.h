@@ -5,9 +5,11 @@
 // format of coreutils' sha256sum (one "<hash>  <name>" line a file), so that
 // `sha256sum -c` checks the split files, with comment lines that describe the
 // series as the split wrote it. The reader also takes a plain sha256sum file.
+// The formats of check files are read in formats/, one file each.
 #pragma once
 
 #include "core/platform/digest.h"
+#include "core/series/formats/checksum_lines.h"
 #include "core/series/series_naming.h"
 
 #include <cstdint>
@@ -43,23 +45,6 @@ struct SeriesRecord {
 // The text of the checksum file for the record.
 std::string ChecksumFileText(const SeriesRecord& record);
 
-// The name as sha256sum starts a line of its output with it: unchanged, or, when
-// it holds a backslash or a line break, escaped ("\\", "\n", "\r") after a
-// leading backslash.
-std::string EscapedLineName(const std::string& name);
-
-// One line of sha256sum's (or md5sum's) output, plain ("HASH  NAME", "HASH *NAME")
-// or tagged ("SHA256 (NAME) = HASH"): the hash in lower case and the name
-// unescaped, without a leading "./". Nothing when the line is not one.
-struct ChecksumLine {
-    std::string hash;
-    std::string name;
-};
-std::optional<ChecksumLine> ReadChecksumLine(const std::string& line, Digest::Kind kind = Digest::Kind::Sha256);
-
-// The line sha256sum writes for the file `name` with this hash, line end included.
-std::string ChecksumLineText(const std::string& hash, const std::string& name);
-
 // True when the text starts as a checksum file that a split wrote, with Unix or
 // Windows line ends, with or without a UTF-8 byte-order mark before it.
 bool WrittenBySplit(const std::string& text);
@@ -73,11 +58,11 @@ struct SeriesChecksums {
     std::vector<std::string> otherLines;            // "line N: NAME" for lines that name other files
 };
 
-// Reads a checksum file's text (in sha256sum's format, or md5sum's for Md5) for
-// the series `naming`; fileHashes are keyed by position in the series. A line is
-// matched only against the names of the series' split files and of the whole
-// file, never taken as a path. Returns why the text cannot be used (naming
-// `fileName`), or fills `out`.
+// Reads a checksum file's text (in sha256sum's format, or md5sum's for Md5: the
+// check file format whose digests are of `kind`) for the series `naming`;
+// fileHashes are keyed by position in the series. A line is matched only against
+// the names of the series' split files and of the whole file, never taken as a
+// path. Returns why the text cannot be used (naming `fileName`), or fills `out`.
 std::optional<std::string> ReadSeriesChecksums(const std::string& text, const SeriesNaming& naming,
                                                const std::string& fileName, SeriesChecksums& out,
                                                Digest::Kind kind = Digest::Kind::Sha256);

@@ -20,8 +20,8 @@ std::optional<std::string> DescribeSeries(const SeriesNaming& naming, SeriesDesc
     if (!out.checkFile) return std::nullopt;
     std::string text;
     if (auto why = ReadCheckFile(*out.checkFile, naming, out.check, &text)) return why;
-    // Only a split's .sha256 file records recovery files.
-    if (!out.record() || out.kind() != Digest::Kind::Sha256) return std::nullopt;
+    // Only a split's checksum file records recovery files, and only it has a record.
+    if (!out.record()) return std::nullopt;
     if (auto why = ReadRecoveryRecord(text, out.check.checks, out.checkFileName(), out.recovery))
         out.recoveryProblem = *why;
     out.recoveryFiles = RecoveryFilesListedIn(text, naming.base());

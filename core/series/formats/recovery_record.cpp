@@ -4,6 +4,7 @@
 #include "core/series/formats/recovery_record.h"
 
 #include "core/platform/file_io.h"
+#include "core/series/formats/text_lines.h"
 
 #include <charconv>
 #include <cstring>
@@ -64,14 +65,9 @@ std::optional<std::string> ReadRecoveryRecord(const std::string& text,
     if (text.size() > kMaxChecksumFileBytes) return problem("the checksum file is too large");
 
     Lines lines;
-    std::size_t start = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
-    for (std::int64_t lineNumber = 1; start < text.size(); ++lineNumber) {
-        auto end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
-        if (line.ends_with('\r')) line.pop_back();
-        const std::string where = "line " + std::to_string(lineNumber);
+    TextLines textLines(text);
+    for (std::string line; textLines.Next(line);) {
+        const std::string where = "line " + std::to_string(textLines.Number());
         if (line.starts_with(kRecoveryKey)) {
             const auto colon = line.find(": ");
             if (colon == std::string::npos) return problem(where + " says nothing");
@@ -144,13 +140,8 @@ std::optional<std::int64_t> RecoveryFileNumber(const std::string& name, const st
 ListedRecoveryFiles RecoveryFilesListedIn(const std::string& text, const std::string& partBaseName) {
     ListedRecoveryFiles listed;
     const std::string baseName = EntryName(partBaseName);
-    std::size_t start = 0;
-    while (start < text.size()) {
-        auto end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
-        if (line.ends_with('\r')) line.pop_back();
+    TextLines lines(text);
+    for (std::string line; lines.Next(line);) {
         if (line.empty() || line[0] == '#') continue;
         const auto entry = ReadChecksumLine(line);
         if (!entry) continue;
