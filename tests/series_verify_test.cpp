@@ -601,7 +601,8 @@ TEST_P(VerifyHeldInPartial, CountsTheGoneSplitFilesItHolds) {
     EXPECT_EQ(result.Intact(), row.intact);
     if (row.note) {
         std::string note = row.note;
-        for (std::size_t at; (at = note.find("P/")) != std::string::npos;)
+        // Searched on after each folder put in, which may itself hold "P/".
+        for (std::size_t at = 0; (at = note.find("P/", at)) != std::string::npos; at += dir.path().size())
             note.replace(at, 2, dir.path());
         EXPECT_EQ(result.held, note);
     } else {
