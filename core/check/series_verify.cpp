@@ -7,6 +7,7 @@
 #include "core/platform/file_io.h"
 #include "core/series/formats/recovery_record.h"
 #include "core/series/check_file.h"
+#include "core/series/series_description.h"
 #include "core/series/file_inspection.h"
 #include "core/series/held_split_files.h"
 #include "core/series/series_checksums.h"
@@ -160,24 +161,17 @@ void checkListed(const SeriesNaming& naming, const SeriesCheck& check, Digest::K
         files.push_back(splitFileState(naming, position, VerifyState::NotListed));
 }
 
-// The recovery files that the checksum file at `path` records for the series,
-// checked, and what they can rebuild of the damaged split files in `out.files`;
-// or why they cannot be used. Nothing when it records none.
-void checkRecovery(const std::string& path, const SeriesNaming& naming, const SeriesChecksums& checks,
-                   RunHost* host, SeriesVerification& out) {
-    std::optional<RecoveryRecord> recovery;
-    try {
-        // Read again: the record is checked against the series as read above, and
-        // a checksum file replaced meanwhile fails that check.
-        const std::string text = ReadSmallFile(path, kMaxChecksumFileBytes);
-        if (auto why = ReadRecoveryRecord(text, checks, EntryName(path), recovery)) {
-            out.recoveryProblem = *why;
-            return;
-        }
-    } catch (const FileError& e) {
-        out.recoveryProblem = std::string("The recovery files can not be checked: ") + e.what() + ".";
+// The recovery files that the series' checksum file records, checked, and what
+// they can rebuild of the damaged split files in `out.files`; or why they cannot
+// be used. Nothing when it records none.
+void checkRecovery(const SeriesDescription& series, RunHost* host, SeriesVerification& out) {
+    if (!series.recoveryProblem.empty()) {
+        out.recoveryProblem = series.recoveryProblem;
         return;
     }
+    const std::optional<RecoveryRecord>& recovery = series.recovery;
+    const SeriesNaming& naming = series.naming;
+    const SeriesChecksums& checks = series.checks();
     if (!recovery) return;
     const RecoveryLayout& layout = recovery->layout;
     int usable = 0;
@@ -250,8 +244,7 @@ SeriesVerification verify(const std::string& path, RunHost* host) {
     std::optional<SeriesNaming> naming;
     if (file) {
         if (!NameTaken(file->path)) {
-            out.problem = std::string(file->kind == Digest::Kind::Crc32 ? "The check file '" : "The checksum file '") +
-                          path + "' not found.";
+            out.problem = std::string(file->format().noun) + " '" + path + "' not found.";
             return out;
         }
         naming = SeriesOfCheckFile(*file, base);
@@ -270,20 +263,18 @@ SeriesVerification verify(const std::string& path, RunHost* host) {
         out.problem = SeriesInUseMessage(naming->base());
         return out;
     }
-    if (!file) {
-        file = FindCheckFile(*naming);
-        if (!file) {
-            out.problem = "The series '" + naming->entryBase() + "' has no check file: none of " +
-                          checkFileNames(naming->base()) + " was found.";
-            return out;
-        }
-    }
-
-    SeriesCheck check;
-    if (auto why = ReadCheckFile(*file, *naming, check)) {
+    SeriesDescription series{*naming, {}, {}, {}, {}, {}};
+    if (auto why = DescribeSeries(*naming, series, file)) {
         out.problem = *why;
         return out;
     }
+    if (!series.checkFile) {
+        out.problem = "The series '" + naming->entryBase() + "' has no check file: none of " +
+                      checkFileNames(naming->base()) + " was found.";
+        return out;
+    }
+    file = series.checkFile;
+    const SeriesCheck& check = series.check;
     out.notChecked = check.checks.otherLines;
     const auto& record = check.checks.record;
     if (record && !record->complete) {
@@ -306,7 +297,7 @@ SeriesVerification verify(const std::string& path, RunHost* host) {
         if (record) listed = record->sourceLength;
         out.files.push_back(checkFile(whole, listed, check.checks.wholeHashes, file->kind));
     }
-    if (record && file->kind == Digest::Kind::Sha256) checkRecovery(file->path, *naming, check.checks, host, out);
+    if (record) checkRecovery(series, host, out);
     return out;
 }
 

@@ -6,6 +6,7 @@
 #include "core/platform/digest.h"
 #include "core/platform/file_io.h"
 #include "core/platform/published_temporary.h"
+#include "core/platform/text_helpers.h"
 #include "core/recovery/erasure_code.h"
 #include "core/series/file_inspection.h"
 
@@ -105,12 +106,9 @@ std::string quoted(const std::string& path) {
 }
 
 std::string nameList(const SeriesNaming& naming, const std::vector<std::int64_t>& positions) {
-    std::string text;
-    for (std::size_t i = 0; i < positions.size(); ++i) {
-        if (i > 0) text += i + 1 == positions.size() ? " and " : ", ";
-        text += quoted(naming.FileName(positions[i]));
-    }
-    return text;
+    std::vector<std::string> names;
+    for (const std::int64_t position : positions) names.push_back(quoted(naming.FileName(position)));
+    return NamesListed(names);
 }
 
 // What `usable` of `total` recovery files can rebuild, for a refusal.

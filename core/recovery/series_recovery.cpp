@@ -18,20 +18,18 @@ namespace kestrova {
 
 namespace {
 
+std::string quotedNames(const std::vector<std::string>& names) {
+    std::vector<std::string> quoted;
+    for (const std::string& name : names) quoted.push_back("'" + name + "'");
+    return NamesListed(quoted);
+}
+
 // True when `path` is an intact recovery file whose SHA-256 is `hash` (never
 // followed through a link). Never throws: a file that cannot be read is not the one.
 bool isRecordedFile(const std::string& path, const std::string& hash) {
     return JudgeFile(path, FileRole::RecoveryFile, {std::nullopt, {hash}}).intact();
 }
 
-std::string listOfNames(const std::vector<std::string>& names) {
-    std::string text;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
-        text += "'" + names[i] + "'";
-    }
-    return text;
-}
 
 // Deletes the recovery file of an older split at `path` and notes it in
 // `removal`; false, with the failure noted, when it cannot.
@@ -84,7 +82,7 @@ std::string StaleRecoveryNote(const StaleRecoveryRemoval& removal) {
     if (!removal.deleted.empty())
         text = std::string(removal.deleted.size() == 1 ? " The recovery file "
                                                        : " The recovery files ") +
-               listOfNames(removal.deleted) + " of an older split " +
+               quotedNames(removal.deleted) + " of an older split " +
                (removal.deleted.size() == 1 ? "was" : "were") + " deleted.";
     if (!removal.failure.empty()) text += " " + removal.failure;
     return text;

@@ -15,8 +15,9 @@ const std::string* SeriesDescription::HashOf(std::int64_t position) const {
     return it == hashes.end() ? nullptr : &it->second;
 }
 
-std::optional<std::string> DescribeSeries(const SeriesNaming& naming, SeriesDescription& out) {
-    out = SeriesDescription{naming, FindCheckFile(naming), {}, {}, {}, {}};
+std::optional<std::string> DescribeSeries(const SeriesNaming& naming, SeriesDescription& out,
+                                          const std::optional<CheckFile>& named) {
+    out = SeriesDescription{naming, named ? named : FindCheckFile(naming), {}, {}, {}, {}};
     if (!out.checkFile) return std::nullopt;
     std::string text;
     if (auto why = ReadCheckFile(*out.checkFile, naming, out.check, &text)) return why;

@@ -42,10 +42,12 @@ struct SeriesDescription {
     const std::string* HashOf(std::int64_t position) const;
 };
 
-// Describes the series `naming`: finds its check file (FindCheckFile) and reads it
-// once, with its recovery record. Returns why the check file cannot be used
-// (ReadCheckFile's message), or fills `out`; a series without a check file is
-// described by its naming alone. Throws nothing for the files' sake.
-std::optional<std::string> DescribeSeries(const SeriesNaming& naming, SeriesDescription& out);
+// Describes the series `naming`: reads its check file once, with its recovery
+// record: the one `named` (a check file the user named), or the one it has
+// (FindCheckFile). Returns why the check file cannot be used (ReadCheckFile's
+// message), or fills `out`; a series without a check file is described by its
+// naming alone. Throws nothing for the files' sake.
+std::optional<std::string> DescribeSeries(const SeriesNaming& naming, SeriesDescription& out,
+                                          const std::optional<CheckFile>& named = std::nullopt);
 
 } // namespace kestrova
