@@ -10,6 +10,7 @@
 #include "core/series/series_checksums.h"
 #include "core/series/series_naming.h"
 #include "tests/support/row_name.h"
+#include "tests/support/series_checksums_of.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>

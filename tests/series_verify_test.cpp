@@ -11,6 +11,7 @@
 #include "core/series/series_naming.h"
 #include "tests/support/cli_runner.h"
 #include "tests/support/row_name.h"
+#include "tests/support/series_checksums_of.h"
 #include "tests/support/sha256_text.h"
 #include "tests/support/temp_dir.h"
 

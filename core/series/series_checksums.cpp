@@ -7,11 +7,6 @@
 
 namespace kestrova {
 
-std::optional<std::string> ReadSeriesChecksums(const std::string& text, const std::string& baseName,
-                                               const std::string& fileName, SeriesChecksums& out) {
-    return ReadSeriesChecksums(text, SeriesNaming(baseName, Numbering::FourDigits, 0), fileName, out);
-}
-
 // Read by the reader of the check file format of those digests (formats/).
 std::optional<std::string> ReadSeriesChecksums(const std::string& text, const SeriesNaming& naming,
                                                const std::string& fileName, SeriesChecksums& out,

@@ -66,9 +66,6 @@ struct SeriesChecksums {
 std::optional<std::string> ReadSeriesChecksums(const std::string& text, const SeriesNaming& naming,
                                                const std::string& fileName, SeriesChecksums& out,
                                                Digest::Kind kind = Digest::Kind::Sha256);
-// The same for the series `baseName` + ".0000", ... in sha256sum's format.
-std::optional<std::string> ReadSeriesChecksums(const std::string& text, const std::string& baseName,
-                                               const std::string& fileName, SeriesChecksums& out);
 
 // What the check file that several file managers write beside a series
 // (NAME.crc, lines "filename=", "size=", "crc32=") records of the joined file.

@@ -13,6 +13,7 @@
 #include "core/join/join_run.h"
 #include "core/series/check_file.h"
 #include "core/series/series_checksums.h"
+#include "tests/support/series_checksums_of.h"
 #include "tests/fuzz/fuzz_folder.h"
 
 #include <cstdint>

@@ -12,6 +12,7 @@
 #include "core/series/recovery_layout.h"
 #include "core/series/formats/recovery_record.h"
 #include "core/series/series_checksums.h"
+#include "tests/support/series_checksums_of.h"
 
 #include <cstdint>
 #include <cstdlib>
