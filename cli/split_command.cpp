@@ -6,7 +6,7 @@
 #include "cli/output.h"
 #include "cli/paths.h"
 #include "cli/split_options.h"
-#include "core/recovery/series_recovery.h"
+#include "core/recovery/new_recovery_files.h"
 #include "core/split/split_planning.h"
 #include "core/split/split_run.h"
 

@@ -9,7 +9,7 @@
 #include "core/platform/file_io.h"
 #include "core/recovery/recovery_files.h"
 #include "core/series/formats/recovery_record.h"
-#include "core/recovery/series_recovery.h"
+#include "core/recovery/new_recovery_files.h"
 #include "core/series/series_checksums.h"
 #include "core/series/series_guard.h"
 #include "core/split/split_run.h"

@@ -5,7 +5,7 @@
 
 #include "core/platform/file_io.h"
 #include "core/recovery/recovery_files.h"
-#include "core/recovery/series_recovery.h"
+#include "core/recovery/new_recovery_files.h"
 #include "core/series/check_file.h"
 #include "core/series/formats/recovery_record.h"
 #include "core/series/held_split_files.h"

@@ -6,7 +6,7 @@
 #include "core/join/copy_check_delete.h"
 
 #include "core/platform/text_helpers.h"
-#include "core/recovery/series_recovery.h"
+#include "core/recovery/new_recovery_files.h"
 
 namespace kestrova {
 

@@ -9,7 +9,7 @@
 #include "core/platform/published_temporary.h"
 #include "core/platform/text_helpers.h"
 #include "core/recovery/recovery_files.h"
-#include "core/recovery/series_recovery.h"
+#include "core/recovery/new_recovery_files.h"
 #include "core/series/series_checksums.h"
 #include "core/series/series_guard.h"
 #include "core/split/source_digests.h"

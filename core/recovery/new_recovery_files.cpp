@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Kestrova developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "core/recovery/series_recovery.h"
+#include "core/recovery/new_recovery_files.h"
 
 #include "core/platform/file_io.h"
 #include "core/platform/target_checks.h"

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Kestrova developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// Giving a complete series its recovery files: writing them, recording them in
+// Giving a complete series new recovery files: writing them, recording them in
 // the series' checksum file, and removing the recovery files of an older series
 // of the same name that the new record does not list. A split does the same
 // within its run (RunSplit).
